@@ -1,0 +1,25 @@
+#include "bridgereply.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+QString replyText(const QJsonObject &reply)
+{
+    return QString::fromUtf8(QJsonDocument(reply).toJson());
+}
+
+QJsonObject unsupportedMethodReply(const QString &method)
+{
+    return QJsonObject{{QStringLiteral("message"), QStringLiteral("unsupported method")},
+                       {QStringLiteral("method"), method}};
+}
+
+QJsonObject errorReply(const QString &method, const QString &error)
+{
+    const QString timestamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    return QJsonObject{{QStringLiteral("succeed"), false},
+                       {QStringLiteral("method"), method},
+                       {QStringLiteral("error"), error},
+                       {QStringLiteral("timestamp"), timestamp}};
+}

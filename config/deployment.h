@@ -1,0 +1,20 @@
+// Values that differ per deployment: compiled-in defaults, each overridable by the
+// environment variable of the same name so staging and tests can point at loopback servers.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Deployment {
+
+// The web application's address; the bundled console page when none is configured.
+QString webAppUrl();
+QString localHost();
+// "my://" followed by the local host name: where the html folder is served.
+QString localFolderUrl();
+QString updateFeedUrl();
+QString lockCloudHost();
+QString statusNotice();
+QStringList allowedOrigins();
+
+} // namespace Deployment

@@ -1,0 +1,99 @@
+#include "hostara.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestDispatch : public QObject
+{
+    Q_OBJECT
+
+    QString logText() const
+    {
+        QFile file(QCoreApplication::applicationDirPath() + "/hostara_log.txt");
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray bytes = file.readAll(); // may hold a NUL that a request carried
+        return QString::fromUtf8(bytes.constData(), bytes.size());
+    }
+
+private slots:
+    void unsupportedMethods_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("unknown method") << R"({"method":"openDoor","room":"101"})" << "openDoor";
+        QTest::newRow("empty object") << "{}" << "";
+        QTest::newRow("top-level array") << R"([{"method":"readLockCard"}])" << "";
+        QTest::newRow("letter case differs") << R"({"method":"ReadLockCard"})" << "ReadLockCard";
+        QTest::newRow("method not a string") << R"({"method":7})" << "";
+        QTest::newRow("text after a NUL is ignored") << QString("{\"method\":\"m\"}") + QChar(0) + "garbage"
+                                                     << "m";
+    }
+
+    void unsupportedMethods()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, method);
+        Hostara host(nullptr, 0);
+        QSignalSpy replies(&host, &Hostara::sendMessage);
+
+        host.receiveMessage(request);
+
+        QCOMPARE(replies.size(), 1);
+        const QString text = replies.first().first().toString();
+        QVERIFY2(text.contains("\n    \"message\""), qPrintable(text)); // the indented writer
+        const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
+        QCOMPARE(reply, (QJsonObject{{"message", "unsupported method"}, {"method", method}}));
+    }
+
+    void textThatIsNotAnObjectOrArrayIsDroppedAfterTheRawLogLine_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("plain text") << "hello there";
+        QTest::newRow("cut JSON") << R"({"method":"readLockCard")";
+        QTest::newRow("bare string") << R"("readLockCard")";
+        QTest::newRow("number") << "42";
+        QTest::newRow("empty") << "";
+    }
+
+    void textThatIsNotAnObjectOrArrayIsDroppedAfterTheRawLogLine()
+    {
+        QFETCH(QString, request);
+        Hostara host(nullptr, 0);
+        QSignalSpy replies(&host, &Hostara::sendMessage);
+        const QString marker = QString::number(QDateTime::currentMSecsSinceEpoch());
+
+        host.receiveMessage(request + marker);
+
+        QCOMPARE(replies.size(), 0);
+        const QString expected = " - " + request + marker + "\n";
+        QVERIFY2(logText().contains(expected), qPrintable(expected));
+    }
+
+    void errorReply()
+    {
+        Hostara host(nullptr, 0);
+        QSignalSpy replies(&host, &Hostara::sendMessage);
+
+        host.sendError("readLockCard", "Invalid parameters");
+
+        QCOMPARE(replies.size(), 1);
+        const QJsonObject reply = QJsonDocument::fromJson(replies.first().first().toString().toUtf8()).object();
+        QCOMPARE(reply.keys(), (QStringList{"error", "method", "succeed", "timestamp"}));
+        QCOMPARE(reply["succeed"], QJsonValue(false));
+        QCOMPARE(reply["method"].toString(), QString("readLockCard"));
+        QCOMPARE(reply["error"].toString(), QString("Invalid parameters"));
+        const QString timestamp = reply["timestamp"].toString();
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$").match(timestamp).hasMatch(),
+                 qPrintable(timestamp));
+        QVERIFY(qAbs(QDateTime::fromString(timestamp, Qt::ISODate).secsTo(QDateTime::currentDateTime())) < 60);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDispatch)
+#include "tst_dispatch.moc"

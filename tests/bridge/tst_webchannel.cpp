@@ -1,0 +1,143 @@
+#include "originguard.h"
+#include "websocketchannel.h"
+#include "websockettransport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <QtTest>
+
+namespace {
+
+// The WebChannel protocol's "init" request: the server answers with the published objects.
+const QString initRequest = QStringLiteral(R"({"type":3,"id":1})");
+
+class Published : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+} // namespace
+
+class TestWebChannel : public QObject
+{
+    Q_OBJECT
+
+    QWebSocketServer server{"QWebChannel Server", QWebSocketServer::NonSecureMode};
+    WebSocketChannel *channel = nullptr;
+    Published published;
+    QPointer<WebSocketTransport> lastTransport;
+
+    QUrl serverUrl() const { return QUrl(QString("ws://127.0.0.1:%1").arg(server.serverPort())); }
+
+    // Opens a client and returns it once the handshake is done (or failed).
+    std::unique_ptr<QWebSocket> openClient(const QString &origin = QString())
+    {
+        auto client = std::make_unique<QWebSocket>(origin);
+        QSignalSpy connected(client.get(), &QWebSocket::connected);
+        QSignalSpy disconnected(client.get(), &QWebSocket::disconnected);
+        client->open(serverUrl());
+        if (!QTest::qWaitFor([&] { return connected.size() + disconnected.size() > 0; }, 5000))
+            qWarning() << "handshake did not finish";
+        return client;
+    }
+
+    // True when the channel answers an init request on this client.
+    bool channelAnswers(QWebSocket &client)
+    {
+        QSignalSpy answers(&client, &QWebSocket::textMessageReceived);
+        client.sendTextMessage(initRequest);
+        if (!answers.wait(5000))
+            return false;
+        const QJsonObject answer = QJsonDocument::fromJson(answers.first().first().toString().toUtf8()).object();
+        return answer["type"].toInt() == 10 && answer["data"].toObject().contains("qtClient");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QStringList allowed = {"https://pms.hostara.example/front?x=1", "my://hostara.local",
+                                     "http://127.0.0.1:8080"};
+        auto *guard = new OriginGuard(allowed, &server);
+        guard->guard(&server);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        channel = new WebSocketChannel(&server);
+        channel->registerObject("qtClient", &published);
+        connect(channel, &WebSocketChannel::clientConnected, this,
+                [this](WebSocketTransport *transport) { lastTransport = transport; });
+    }
+
+    void cleanupTestCase() { delete channel; }
+
+    void malformedFramesAreDroppedAndTheConnectionStays()
+    {
+        auto client = openClient();
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Failed to parse text message as JSON object: \"hello\" "
+                                                "Error is: \".+\"$"));
+        client->sendTextMessage("hello");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Received JSON message that is not an object: "
+                                                              "+\"\\[1\\]\"$"));
+        client->sendTextMessage("[1]");
+
+        QVERIFY(channelAnswers(*client));
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+    }
+
+    void aClosedConnectionLeavesNoTransportAndANewOneWorksAtOnce()
+    {
+        auto first = openClient();
+        QTRY_VERIFY(!lastTransport.isNull());
+        const QPointer<WebSocketTransport> firstTransport = lastTransport;
+        first->close();
+        QTRY_VERIFY(firstTransport.isNull());
+
+        auto second = openClient();
+        QVERIFY(channelAnswers(*second));
+    }
+
+    void originsAtTheHandshake_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("no origin: a local program") << "" << true;
+        QTest::newRow("the web application") << "https://pms.hostara.example" << true;
+        QTest::newRow("explicit default port") << "https://pms.hostara.example:443" << true;
+        QTest::newRow("letter case of the host") << "https://PMS.hostara.example" << true;
+        QTest::newRow("local folder page") << "my://hostara.local" << true;
+        QTest::newRow("listed extra origin") << "http://127.0.0.1:8080" << true;
+        QTest::newRow("foreign site") << "https://evil.example" << false;
+        QTest::newRow("same host, other scheme") << "http://pms.hostara.example" << false;
+        QTest::newRow("same host, other port") << "https://pms.hostara.example:8443" << false;
+        QTest::newRow("opaque origin") << "null" << false;
+        QTest::newRow("file page") << "file://" << false;
+    }
+
+    void originsAtTheHandshake()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, accepted);
+
+        auto client = openClient(origin);
+
+        QCOMPARE(client->state() == QAbstractSocket::ConnectedState, accepted);
+        if (accepted) {
+            QVERIFY(channelAnswers(*client));
+        } else {
+            QFile log(QCoreApplication::applicationDirPath() + "/hostara_log.txt");
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY(log.readAll().endsWith(
+                " - [WARNING] WebSocketChannel: Rejected connection from origin: " + origin.toUtf8() + "\n"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebChannel)
+#include "tst_webchannel.moc"

@@ -1,0 +1,34 @@
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { connectChannel, openSocket, startProgram } from './lib/program.mjs';
+
+let program;
+before(async () => { program = await startProgram(); });
+after(async () => { await program.stop(); program.remove(); });
+
+test('a request round-trips through qwebchannel.js and is logged', async () => {
+    const page = await connectChannel();
+    page.send({ method: 'openDoor', room: '101' });
+    assert.deepEqual(await page.nextReply(), { message: 'unsupported method', method: 'openDoor' });
+    page.send('not json at all');
+    page.send({ method: 'nextOne' });
+    assert.equal((await page.nextReply()).method, 'nextOne', 'the malformed text got no reply');
+    page.close();
+
+    const log = program.logText();
+    assert.match(log, /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d - \{"method":"openDoor","room":"101"\}$/m);
+    assert.match(log, / - not json at all$/m);
+});
+
+test('a page of a foreign origin is turned away at the handshake', async () => {
+    await assert.rejects(openSocket('https://evil.example'), /Unexpected server response/);
+    assert.match(program.logText(), /\[WARNING\] WebSocketChannel: Rejected connection from origin: https:\/\/evil\.example/);
+    const page = await connectChannel({ origin: 'my://hostara.local' });
+    page.send({ method: 'x' });
+    assert.equal((await page.nextReply()).method, 'x');
+    page.close();
+});
+
+test('SIGTERM ends the program cleanly', async () => {
+    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+});
