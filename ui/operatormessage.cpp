@@ -1,0 +1,86 @@
+#include "operatormessage.h"
+
+namespace OperatorMessage {
+
+namespace {
+
+Recorder *activeRecorder = nullptr;
+
+QMessageBox::Icon iconOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Information:
+        return QMessageBox::Information;
+    case Kind::Warning:
+        return QMessageBox::Warning;
+    case Kind::Critical:
+        return QMessageBox::Critical;
+    case Kind::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton show(const Message &message, QMessageBox::StandardButton defaultButton)
+{
+    if (activeRecorder)
+        return activeRecorder->record(message, defaultButton);
+    QMessageBox box(iconOf(message.kind), message.title, message.text, message.buttons);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+void information(const QString &title, const QString &text)
+{
+    show({Kind::Information, title, text, QMessageBox::Ok}, QMessageBox::Ok);
+}
+
+void warning(const QString &title, const QString &text)
+{
+    show({Kind::Warning, title, text, QMessageBox::Ok}, QMessageBox::Ok);
+}
+
+void critical(const QString &title, const QString &text)
+{
+    show({Kind::Critical, title, text, QMessageBox::Ok}, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton ask(Kind kind, const QString &title, const QString &text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    return show({kind, title, text, buttons}, defaultButton);
+}
+
+Recorder::Recorder() : m_previous(activeRecorder)
+{
+    activeRecorder = this;
+}
+
+Recorder::~Recorder()
+{
+    activeRecorder = m_previous;
+}
+
+void Recorder::answerNext(QMessageBox::StandardButton answer)
+{
+    m_answers.append(answer);
+}
+
+QMessageBox::StandardButton Recorder::record(const Message &message, QMessageBox::StandardButton defaultButton)
+{
+    m_messages.append(message);
+    if (!m_answers.isEmpty())
+        return m_answers.takeFirst();
+    if (defaultButton != QMessageBox::NoButton)
+        return defaultButton;
+    for (int bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1) {
+        if (message.buttons & bit)
+            return static_cast<QMessageBox::StandardButton>(bit);
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace OperatorMessage
