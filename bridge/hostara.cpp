@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "bridgereply.h"
 #include "deployment.h"
+#include "logmask.h"
 #include "methodtable.h"
 #include "originguard.h"
 #include "websocketchannel.h"
@@ -44,7 +45,7 @@ quint16 Hostara::channelPort() const
 
 void Hostara::receiveMessage(const QString &msg)
 {
-    AppLog(msg);
+    AppLog(maskCredentials(msg));
 
     QByteArray bytes = msg.toUtf8();
     const int nul = bytes.indexOf('\0');

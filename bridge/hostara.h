@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class AbstractLock;
 class OriginGuard;
 class QWebSocketServer;
 class WebSocketChannel;
@@ -24,6 +27,12 @@ public:
 
     void sendError(const QString &method, const QString &error);
 
+    // Guest cards on the encoder the request names by "lockVer".
+    void handleReadLockCard(const QJsonObject &request);
+    void handleWriteLockCard(const QJsonObject &request);
+    void handleClearLockCard(const QJsonObject &request);
+    void handleCancelLockCard(const QJsonObject &request);
+
     // The port the channel listens on, 0 when the server could not listen.
     quint16 channelPort() const;
 
@@ -33,6 +42,10 @@ signals:
 private:
     void startWebChannel(quint16 port);
     void sendReply(const QJsonObject &reply);
+    // A fresh driver for the request's "lockVer"; when none is registered the page is told.
+    std::shared_ptr<AbstractLock> lockDriverFor(const QJsonObject &request, const QString &method,
+                                                const QString &handler);
+    void sendLockReply(const QString &method, bool succeed, const QJsonObject &members);
 
     QWebSocketServer *socketServer = nullptr;
     WebSocketChannel *channel = nullptr;
