@@ -6,7 +6,7 @@ set(HOSTARA_LOCAL_HOST "hostara.local" CACHE STRING "Host name of the my:// loca
 set(HOSTARA_UPDATE_FEED_URL "https://updates.hostara.example/desktop/updates.json" CACHE STRING
     "Update feed address, ending in /updates.json")
 set(HOSTARA_LOCK_CLOUD_HOST "lockcloud.hostara.example" CACHE STRING "Lock vendor's cloud host")
-set(HOSTARA_STATUS_NOTICE "Hostara front desk V" CACHE STRING
+set(HOSTARA_STATUS_NOTICE "Hostara 酒店前台客户端 V" CACHE STRING
     "Status-bar notice that precedes the version; ends in V")
 set(HOSTARA_ALLOWED_ORIGINS "" CACHE STRING "Extra web-channel origins, comma-separated")
 
