@@ -1,6 +1,7 @@
 #include "simcall.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 

@@ -106,6 +106,10 @@ class TestWinApi : public QObject
             copyFile(USES_HELPER_DLL, base + "/UsesHelper.dll");
             return base + "/UsesHelper.dll";
         }
+        if (setup == "import missing") {
+            copyFile(IMPORTS_MISSING_DLL, base + "/ImportsMissing.dll");
+            return base + "/ImportsMissing.dll";
+        }
         return "NoSuchVendorLibrary.dll"; // a bare name, searched for
     }
 
@@ -130,6 +134,9 @@ private slots:
         QTest::newRow("directory") << "directory named .dll" << 5u << "Access is denied."
                                    << "Vendor.dll";
         QTest::newRow("dependency missing") << "dependency missing" << 126u << noModule << "Helper.dll";
+        QTest::newRow("import missing")
+            << "import missing" << 127u << "The specified procedure could not be found."
+            << "not_defined_anywhere";
         QTest::newRow("bare name") << "bare name" << 126u << noModule << "NoSuchVendorLibrary.dll";
     }
 
