@@ -31,9 +31,10 @@ QJsonObject readObject(const QString &path)
 // Written whole or not at all, so a reader in another process never sees half a file.
 void writeObject(const QString &path, const QJsonObject &object)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) && QDir().mkpath(QFileInfo(path).absolutePath()))
+        file.open(QIODevice::WriteOnly);
+    if (!file.isOpen() || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
         qWarning("simulated device: cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
 }
 
@@ -120,10 +121,12 @@ void SimDevice::clearJournal()
 // One unbuffered write per line, so lines of processes appending at once never interleave.
 void SimDevice::appendJournal(const QJsonObject &entry)
 {
-    QDir().mkpath(QFileInfo(journalPath()).absolutePath());
     QFile file(journalPath());
+    const QIODevice::OpenMode mode = QIODevice::Append | QIODevice::Unbuffered;
+    if (!file.open(mode) && QDir().mkpath(QFileInfo(journalPath()).absolutePath()))
+        file.open(mode);
     const QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered) || file.write(line) != line.size())
+    if (!file.isOpen() || file.write(line) != line.size())
         qWarning("simulated device: cannot write %s: %s", qPrintable(journalPath()),
                  qPrintable(file.errorString()));
 }
