@@ -1,0 +1,242 @@
+// The simulated proRFL.dll: a USB guest-card encoder with one card lying on it. The card is the
+// device state {"present": bool, "data": card-data text}; without state a blank card lies there.
+#include "cardcodec.h"
+#include "prorflcodes.h"
+#include "simcall.h"
+#include "winapi.h"
+
+#include <QJsonObject>
+
+#include <cstring>
+
+namespace {
+
+constexpr int thePort = 1;
+// The smallest card-data buffer a driver hands to ReadCard.
+constexpr int cardDataBufferSize = 256;
+// What the drivers hand to GuestCard and CardErase for their output, and for a lock number.
+constexpr int outputBufferSize = 256;
+constexpr int lockNoBufferSize = 64;
+// Input texts are read no further than the largest buffer a driver fills them from.
+constexpr std::size_t maxCardDataText = 1024;
+constexpr std::size_t maxTimeText = 11;
+
+// Opened per loaded copy and process, as a USB handle is.
+bool encoderOpen = false;
+
+bool cardPresent(const QJsonObject &state)
+{
+    return state.value("present").toBool(true);
+}
+
+QByteArray cardOnEncoder(const QJsonObject &state)
+{
+    const QJsonValue data = state.value("data");
+    return data.isString() ? data.toString().toLatin1() : cardcodec::blankCard();
+}
+
+void putCard(SimDevice &device, const QByteArray &data)
+{
+    device.setState({{"present", true}, {"data", QString::fromLatin1(data)}});
+}
+
+void copyText(char *buffer, int bufferSize, const QByteArray &text)
+{
+    const int length = qMin(text.size(), bufferSize - 1);
+    std::memcpy(buffer, text.constData(), static_cast<std::size_t>(length));
+    buffer[length] = '\0';
+}
+
+QByteArray inputText(const char *buffer, std::size_t maxBytes)
+{
+    return QByteArray(buffer, static_cast<int>(strnlen(buffer, maxBytes)));
+}
+
+// The flags arrive as the character codes of "0" and "1"; the lock-out flag also as 0 or 1.
+std::optional<bool> characterFlag(int value)
+{
+    if (value == '0' || value == '1')
+        return value == '1';
+    return std::nullopt;
+}
+
+std::optional<bool> lockOutFlag(int value)
+{
+    if (value == 0 || value == 1)
+        return value == 1;
+    return characterFlag(value);
+}
+
+// A card operation on the open encoder: the checks every one of them makes first.
+int onCard(int port, SimDevice &device, const std::function<int(const QByteArray &)> &operation)
+{
+    if (port != thePort)
+        return ProRflBadPort;
+    if (!encoderOpen)
+        return ProRflNotOpened;
+    const QJsonObject state = device.state();
+    if (!cardPresent(state))
+        return ProRflNoCard;
+    return operation(cardOnEncoder(state));
+}
+
+} // namespace
+
+SIM_EXPORT int WINAPI GetDLLVersion(char *version)
+{
+    return simkit::run("GetDLLVersion", {simkit::output()}, [&](SimDevice &) {
+        if (!version)
+            return int(ProRflBadArgument);
+        copyText(version, 32, "proRFL simulator 1.0");
+        return int(ProRflOk);
+    });
+}
+
+SIM_EXPORT int WINAPI initializeUSB(int port)
+{
+    return simkit::run("initializeUSB", {port}, [&](SimDevice &) {
+        if (port != thePort)
+            return int(ProRflBadPort);
+        encoderOpen = true;
+        return int(ProRflOk);
+    });
+}
+
+SIM_EXPORT int WINAPI CloseUSB(int port)
+{
+    return simkit::run("CloseUSB", {port}, [&](SimDevice &) {
+        if (port != thePort)
+            return int(ProRflBadPort);
+        encoderOpen = false;
+        return int(ProRflOk);
+    });
+}
+
+SIM_EXPORT int WINAPI Buzzer(int port, int duration)
+{
+    return simkit::run("Buzzer", {port, duration},
+                       [&](SimDevice &) { return port == thePort ? int(ProRflOk) : int(ProRflBadPort); });
+}
+
+SIM_EXPORT int WINAPI ReadCard(int port, char *cardData)
+{
+    return simkit::run("ReadCard", {port, simkit::output()}, [&](SimDevice &device) {
+        if (!cardData)
+            return int(ProRflBadArgument);
+        return onCard(port, device, [&](const QByteArray &card) {
+            copyText(cardData, cardDataBufferSize, card);
+            return int(ProRflOk);
+        });
+    });
+}
+
+SIM_EXPORT int WINAPI GuestCard(int port, int hotel, int cardNo, int replace, int lockOut, int thirdFlag,
+                                const char *beginTime, const char *endTime, const char *lockNo, char *output)
+{
+    const QJsonArray args{port,
+                          hotel,
+                          cardNo,
+                          replace,
+                          lockOut,
+                          thirdFlag,
+                          simkit::text(beginTime, maxTimeText),
+                          simkit::text(endTime, maxTimeText),
+                          simkit::text(lockNo, cardcodec::maxLockNoLength),
+                          simkit::output()};
+    return simkit::run("GuestCard", args, [&](SimDevice &device) {
+        return onCard(port, device, [&](const QByteArray &card) {
+            const std::optional<bool> replaceFlag = characterFlag(replace);
+            const std::optional<bool> lockOutValue = lockOutFlag(lockOut);
+            if (!replaceFlag || !lockOutValue || (thirdFlag != 0 && thirdFlag != 1) || !beginTime ||
+                !endTime || !lockNo || !output)
+                return int(ProRflBadArgument);
+            GuestCardData guest;
+            guest.hotel = hotel;
+            guest.cardNo = static_cast<quint32>(cardNo);
+            guest.replace = *replaceFlag;
+            guest.lockOut = *lockOutValue;
+            guest.thirdFlag = thirdFlag == 1;
+            guest.begin = inputText(beginTime, maxTimeText);
+            guest.end = inputText(endTime, maxTimeText);
+            guest.lockNo = inputText(lockNo, cardcodec::maxLockNoLength);
+            if (!cardcodec::isCardTime(guest.begin) || !cardcodec::isCardTime(guest.end) ||
+                guest.lockNo.isEmpty())
+                return int(ProRflBadArgument);
+            if (cardcodec::isGuest(card) && !cardcodec::belongsTo(card, hotel))
+                return int(ProRflWrongHotel);
+            const QByteArray written = cardcodec::encodeGuest(guest);
+            putCard(device, written);
+            copyText(output, outputBufferSize, written);
+            return int(ProRflOk);
+        });
+    });
+}
+
+SIM_EXPORT int WINAPI CardErase(int port, int hotel, char *output)
+{
+    return simkit::run("CardErase", {port, hotel, simkit::output()}, [&](SimDevice &device) {
+        if (!output)
+            return int(ProRflBadArgument);
+        return onCard(port, device, [&](const QByteArray &card) {
+            // A hotel may blank its own guest cards and any card that is no guest card.
+            if (cardcodec::isGuest(card) && !cardcodec::belongsTo(card, hotel))
+                return int(ProRflWrongHotel);
+            putCard(device, cardcodec::blankCard());
+            copyText(output, outputBufferSize, cardcodec::blankCard());
+            return int(ProRflOk);
+        });
+    });
+}
+
+// The decoding exports read only the text handed in; they need no open encoder.
+SIM_EXPORT int WINAPI GetGuestLockNoByCardDataStr(int hotel, const char *cardData, char *lockNo)
+{
+    const QJsonArray args{hotel, simkit::text(cardData, maxCardDataText), simkit::output()};
+    return simkit::run("GetGuestLockNoByCardDataStr", args, [&](SimDevice &) {
+        if (!cardData || !lockNo)
+            return int(ProRflBadArgument);
+        const QByteArray data = inputText(cardData, maxCardDataText);
+        if (!cardcodec::isGuest(data))
+            return int(ProRflNotGuestCard);
+        const std::optional<GuestCardData> guest = cardcodec::decodeGuest(data, hotel);
+        if (!guest)
+            return int(ProRflWrongHotel);
+        copyText(lockNo, lockNoBufferSize, guest->lockNo);
+        return int(ProRflOk);
+    });
+}
+
+SIM_EXPORT int WINAPI GetGuestETimeByCardDataStr(int hotel, const char *cardData, char *endTime)
+{
+    const QJsonArray args{hotel, simkit::text(cardData, maxCardDataText), simkit::output()};
+    return simkit::run("GetGuestETimeByCardDataStr", args, [&](SimDevice &) {
+        if (!cardData || !endTime)
+            return int(ProRflBadArgument);
+        const QByteArray data = inputText(cardData, maxCardDataText);
+        if (!cardcodec::isGuest(data))
+            return int(ProRflNotGuestCard);
+        const std::optional<GuestCardData> guest = cardcodec::decodeGuest(data, hotel);
+        if (!guest)
+            return int(ProRflWrongHotel);
+        copyText(endTime, int(maxTimeText), guest->end);
+        return int(ProRflOk);
+    });
+}
+
+// Writes "00" for a blank card and "01" for a guest card.
+SIM_EXPORT int WINAPI GetCardTypeByCardDataStr(const char *cardData, char *cardType)
+{
+    return simkit::run("GetCardTypeByCardDataStr",
+                       {simkit::text(cardData, maxCardDataText), simkit::output()}, [&](SimDevice &) {
+                           if (!cardData || !cardType)
+                               return int(ProRflBadArgument);
+                           const QByteArray data = inputText(cardData, maxCardDataText);
+                           if (cardcodec::isBlank(data))
+                               copyText(cardType, 3, "00");
+                           else if (cardcodec::isGuest(data))
+                               copyText(cardType, 3, "01");
+                           else
+                               return int(ProRflNotGuestCard);
+                           return int(ProRflOk);
+                       });
+}
