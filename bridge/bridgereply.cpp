@@ -16,8 +16,7 @@ QJsonObject unsupportedMethodReply(const QString &method)
 
 QJsonObject errorReply(const QString &method, const QString &error)
 {
-    const QString timestamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    const QString timestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
     return QJsonObject{{QStringLiteral("succeed"), false},
                        {QStringLiteral("method"), method},
                        {QStringLiteral("error"), error},

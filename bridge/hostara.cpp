@@ -27,7 +27,8 @@ Hostara::~Hostara()
 
 void Hostara::startWebChannel(quint16 port)
 {
-    socketServer = new QWebSocketServer(QStringLiteral("QWebChannel Server"), QWebSocketServer::NonSecureMode);
+    socketServer =
+        new QWebSocketServer(QStringLiteral("QWebChannel Server"), QWebSocketServer::NonSecureMode);
     QStringList allowed = Deployment::allowedOrigins();
     allowed << Deployment::webAppUrl() << Deployment::localFolderUrl();
     originGuard = new OriginGuard(allowed, socketServer);

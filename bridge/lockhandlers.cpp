@@ -26,7 +26,8 @@ LockCard cardFromOptionalInfo(const QJsonObject &request)
 std::shared_ptr<AbstractLock> Hostara::lockDriverFor(const QJsonObject &request, const QString &method,
                                                      const QString &handler)
 {
-    std::shared_ptr<AbstractLock> driver = LockFactory::instance()->create(request.value(lockVerKey).toString());
+    std::shared_ptr<AbstractLock> driver =
+        LockFactory::instance()->create(request.value(lockVerKey).toString());
     if (!driver) {
         AppLog(QStringLiteral("[ERROR] ") + handler + QStringLiteral(": Failed to create lock instance."));
         sendError(method, QStringLiteral("Unsupported lock version"));
@@ -50,7 +51,8 @@ void Hostara::handleReadLockCard(const QJsonObject &request)
         sendError(method, QStringLiteral("Invalid parameters"));
         return;
     }
-    const std::shared_ptr<AbstractLock> driver = lockDriverFor(request, method, QStringLiteral("handleReadLockCard"));
+    const std::shared_ptr<AbstractLock> driver =
+        lockDriverFor(request, method, QStringLiteral("handleReadLockCard"));
     if (!driver)
         return;
 
@@ -83,7 +85,8 @@ void Hostara::handleReadLockCard(const QJsonObject &request)
 void Hostara::handleWriteLockCard(const QJsonObject &request)
 {
     const QString method = QStringLiteral("writeLockCard");
-    const std::shared_ptr<AbstractLock> driver = lockDriverFor(request, method, QStringLiteral("handleWriteLockCard"));
+    const std::shared_ptr<AbstractLock> driver =
+        lockDriverFor(request, method, QStringLiteral("handleWriteLockCard"));
     if (!driver)
         return;
     if (!request.contains(cardInfoKey)) {
@@ -95,16 +98,18 @@ void Hostara::handleWriteLockCard(const QJsonObject &request)
     LockCard card = parseLockCard(request.value(cardInfoKey).toObject());
     const bool succeed = driver->WriteCard(&card);
     // The driver may have changed the record (a card number it assigned, say): echo it as it is now.
-    const QJsonObject written{{QStringLiteral("roomNo"), card.roomNo},   {QStringLiteral("lockNo"), card.lockNo},
-                              {QStringLiteral("cardNo"), card.cardNo},   {QStringLiteral("checkin"), card.checkin},
-                              {QStringLiteral("expire"), card.expire},   {QStringLiteral("replaceCard"), card.replaceCard}};
+    const QJsonObject written{
+        {QStringLiteral("roomNo"), card.roomNo}, {QStringLiteral("lockNo"), card.lockNo},
+        {QStringLiteral("cardNo"), card.cardNo}, {QStringLiteral("checkin"), card.checkin},
+        {QStringLiteral("expire"), card.expire}, {QStringLiteral("replaceCard"), card.replaceCard}};
     sendLockReply(method, succeed, {{cardInfoKey, written}});
 }
 
 void Hostara::handleClearLockCard(const QJsonObject &request)
 {
     const QString method = QStringLiteral("clearLockCard");
-    const std::shared_ptr<AbstractLock> driver = lockDriverFor(request, method, QStringLiteral("handleClearLockCard"));
+    const std::shared_ptr<AbstractLock> driver =
+        lockDriverFor(request, method, QStringLiteral("handleClearLockCard"));
     if (!driver)
         return;
     LockCard card = parseLockCard(request.value(cardInfoKey).toObject());

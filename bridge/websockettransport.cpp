@@ -28,8 +28,8 @@ void WebSocketTransport::textMessageReceived(const QString &message)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        qWarning() << "Failed to parse text message as JSON object:" << message << "Error is:"
-                   << error.errorString();
+        qWarning() << "Failed to parse text message as JSON object:" << message
+                   << "Error is:" << error.errorString();
         return;
     }
     if (!document.isObject()) {

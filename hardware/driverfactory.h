@@ -9,8 +9,7 @@
 #include <functional>
 #include <memory>
 
-template <typename Interface>
-class DriverFactory
+template <typename Interface> class DriverFactory
 {
 public:
     using Constructor = std::function<std::shared_ptr<Interface>()>;
@@ -22,7 +21,10 @@ public:
         return factory;
     }
 
-    void registerDriver(const QString &key, Constructor constructor) { m_constructors[key] = std::move(constructor); }
+    void registerDriver(const QString &key, Constructor constructor)
+    {
+        m_constructors[key] = std::move(constructor);
+    }
 
     // A fresh driver per call; empty for a key that is not registered (keys are case-sensitive).
     std::shared_ptr<Interface> create(const QString &key) const
@@ -45,8 +47,7 @@ using IdCardFactory = DriverFactory<AbstractIdCard>;
 
 // A namespace-scope registrar in each driver's source file registers it before main runs.
 // Driver sources are linked as object files, so the linker cannot drop a registrar.
-template <typename Interface, typename Driver>
-struct DriverRegistrar
+template <typename Interface, typename Driver> struct DriverRegistrar
 {
     explicit DriverRegistrar(const char *key)
     {
@@ -55,7 +56,5 @@ struct DriverRegistrar
     }
 };
 
-template <typename Driver>
-using LockDriverRegistrar = DriverRegistrar<AbstractLock, Driver>;
-template <typename Driver>
-using IdCardDriverRegistrar = DriverRegistrar<AbstractIdCard, Driver>;
+template <typename Driver> using LockDriverRegistrar = DriverRegistrar<AbstractLock, Driver>;
+template <typename Driver> using IdCardDriverRegistrar = DriverRegistrar<AbstractIdCard, Driver>;

@@ -18,7 +18,8 @@ qint32 toInt32(const QJsonValue &value)
     if (!value.isDouble())
         return 0;
     const double number = value.toDouble();
-    if (number != static_cast<double>(static_cast<qint64>(number)) || number < INT32_MIN || number > INT32_MAX)
+    if (number != static_cast<double>(static_cast<qint64>(number)) || number < INT32_MIN ||
+        number > INT32_MAX)
         return 0;
     return static_cast<qint32>(number);
 }

@@ -5,28 +5,21 @@
 
 struct ProRflApi
 {
-    using InitializeUSBFn = int(WINAPI *)(int);
-    using CloseUSBFn = int(WINAPI *)(int);
-    using BuzzerFn = int(WINAPI *)(int, int duration);
-    using ReadCardFn = int(WINAPI *)(int, char *cardData);
-    using GuestCardFn = int(WINAPI *)(int, int hotel, int cardNo, int replaceFlag, int lockOutFlag, int thirdFlag,
-                                      char *beginTime, char *endTime, char *lockNo, char *output);
-    using CardEraseFn = int(WINAPI *)(int, int hotel, char *output);
-    using GetGuestLockNoByCardDataStrFn = int(WINAPI *)(int hotel, char *cardData, char *lockNo);
+    int(WINAPI *GetDLLVersion)(char *version) = nullptr;
+    int(WINAPI *initializeUSB)(int) = nullptr;
+    int(WINAPI *CloseUSB)(int) = nullptr;
+    int(WINAPI *Buzzer)(int, int duration) = nullptr;
+    int(WINAPI *ReadCard)(int, char *cardData) = nullptr;
+    int(WINAPI *GuestCard)(int, int hotel, int cardNo, int replaceFlag, int lockOutFlag, int thirdFlag,
+                           const char *beginTime, const char *endTime, const char *lockNo,
+                           char *output) = nullptr;
+    int(WINAPI *CardErase)(int, int hotel, char *output) = nullptr;
+    int(WINAPI *GetCardTypeByCardDataStr)(const char *cardData, char *cardType) = nullptr;
+    int(WINAPI *GetGuestLockNoByCardDataStr)(int hotel, const char *cardData, char *lockNo) = nullptr;
+    int(WINAPI *GetGuestETimeByCardDataStr)(int hotel, const char *cardData, char *endTime) = nullptr;
 
-    // The library counts as unusable unless all ten are exported, including three never called.
-    FARPROC GetDLLVersion = nullptr;
-    InitializeUSBFn initializeUSB = nullptr;
-    CloseUSBFn CloseUSB = nullptr;
-    BuzzerFn Buzzer = nullptr;
-    ReadCardFn ReadCard = nullptr;
-    GuestCardFn GuestCard = nullptr;
-    CardEraseFn CardErase = nullptr;
-    FARPROC GetCardTypeByCardDataStr = nullptr;
-    GetGuestLockNoByCardDataStrFn GetGuestLockNoByCardDataStr = nullptr;
-    FARPROC GetGuestETimeByCardDataStr = nullptr;
-
-    // Resolves all ten; when one is missing every entry is null again.
+    // Resolves all ten: the library counts as unusable unless every one is exported. When one
+    // is missing every entry is null again.
     bool bind(HMODULE library);
 
     static constexpr int CardDataSize = 1024;

@@ -40,8 +40,10 @@ bool PLDV2025::LoadDLL()
     if (hDll_)
         return true;
 
-    const QString path = QString(pluginDir + QStringLiteral("/proRFL.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    if (!QFile::exists(path)) {
+    const QString libraryPath = pluginDir + QStringLiteral("/proRFL.dll");
+    const QString path = QString(libraryPath).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    // Checked in the toolkit's own form: backslashes separate only on Windows.
+    if (!QFile::exists(libraryPath)) {
         AppLog(QStringLiteral("[ERROR] LoadDLL: DLL file does not exist: ") + path);
         OperatorMessage::information(QStringLiteral("错误"), QStringLiteral("DLL 文件不存在: ") + path);
         return false;
@@ -84,7 +86,8 @@ bool PLDV2025::Init()
             return false;
         }
     } catch (const std::exception &exception) {
-        AppLog(QStringLiteral("[ERROR] Init: Exception occurred: %1").arg(QString::fromLocal8Bit(exception.what())));
+        AppLog(QStringLiteral("[ERROR] Init: Exception occurred: %1")
+                   .arg(QString::fromLocal8Bit(exception.what())));
         return false;
     } catch (...) {
         AppLog(QStringLiteral("[ERROR] Init: Unknown exception occurred."));
@@ -119,7 +122,8 @@ char *PLDV2025::ReadCard(LockCard *card)
     char cardData[ProRflApi::CardDataSize] = {};
     int result = api.ReadCard(1, cardData);
     if (result != 0) {
-        AppLog(QStringLiteral("[ERROR] ReadCard: Failed to read card. Error code: ") + QString::number(result));
+        AppLog(QStringLiteral("[ERROR] ReadCard: Failed to read card. Error code: ") +
+               QString::number(result));
         CloseUSB();
         return nullptr;
     }
@@ -138,7 +142,8 @@ char *PLDV2025::ReadCard(LockCard *card)
     char lockNo[ProRflApi::LockNoOutSize] = {};
     result = api.GetGuestLockNoByCardDataStr(hotel, cardData, lockNo);
     if (result != 0) {
-        AppLog(QStringLiteral("[ERROR] ReadCard: Failed to get lock number. Error code: ") + QString::number(result));
+        AppLog(QStringLiteral("[ERROR] ReadCard: Failed to get lock number. Error code: ") +
+               QString::number(result));
         CloseUSB();
         return nullptr;
     }
@@ -173,13 +178,13 @@ bool PLDV2025::WriteCard(LockCard *card)
     char lockNo[ProRflApi::LockNoInSize + 1] = {};
     const QByteArray lockNoBytes = card->lockNo.toLatin1().left(ProRflApi::LockNoInSize);
     std::memcpy(lockNo, lockNoBytes.constData(), static_cast<size_t>(lockNoBytes.size()));
-    QByteArray beginTime = libraryTime(card->checkin);
-    QByteArray endTime = libraryTime(card->expire);
+    const QByteArray beginTime = libraryTime(card->checkin);
+    const QByteArray endTime = libraryTime(card->expire);
     char output[ProRflApi::OutputSize] = {};
     const int replaceFlag = card->replaceCard ? '1' : '0';
 
-    const int result =
-        api.GuestCard(1, hotel, 0, replaceFlag, 0, 0, beginTime.data(), endTime.data(), lockNo, output);
+    const int result = api.GuestCard(1, hotel, 0, replaceFlag, 0, 0, beginTime.constData(),
+                                     endTime.constData(), lockNo, output);
     if (result == 0) {
         CloseUSB();
         AppLog(QStringLiteral("[INFO] WriteCard: Card written successfully."));

@@ -10,7 +10,8 @@
 
 void LocalFolderSchemeHandler::addFolder(const QUrl &prefix, const QString &folder, int priority)
 {
-    m_mappings.append({prefix.adjusted(QUrl::StripTrailingSlash), QFileInfo(folder).canonicalFilePath(), priority});
+    m_mappings.append(
+        {prefix.adjusted(QUrl::StripTrailingSlash), QFileInfo(folder).canonicalFilePath(), priority});
     std::stable_sort(m_mappings.begin(), m_mappings.end(),
                      [](const Mapping &a, const Mapping &b) { return a.priority < b.priority; });
 }

@@ -20,7 +20,10 @@ public:
     void setResourceDirectoryPath(const QString &path) { m_resourceDirectoryPath = path; }
     // Switches are passed to Chromium in the order given; a name may carry its leading dashes.
     void addCommandLineSwitch(const QString &name) { m_switches.append({name, QString()}); }
-    void addCommandLineSwitchWithValue(const QString &name, const QString &value) { m_switches.append({name, value}); }
+    void addCommandLineSwitchWithValue(const QString &name, const QString &value)
+    {
+        m_switches.append({name, value});
+    }
     void setWindowlessRenderingEnabled(bool enabled) { m_windowlessRendering = enabled; }
 
     QString userAgent() const { return m_userAgent; }

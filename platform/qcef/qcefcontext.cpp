@@ -98,7 +98,8 @@ void QCefContext::passSwitchesToChromium() const
 
     // Only folders that really hold the runtime's files may replace the installed ones.
     if (folderHolds(m_config.localesDirectoryPath(), QStringLiteral("*.pak")))
-        qputenv("QTWEBENGINE_LOCALES_PATH", QDir::fromNativeSeparators(m_config.localesDirectoryPath()).toLocal8Bit());
+        qputenv("QTWEBENGINE_LOCALES_PATH",
+                QDir::fromNativeSeparators(m_config.localesDirectoryPath()).toLocal8Bit());
     if (folderHolds(m_config.resourceDirectoryPath(), QStringLiteral("qtwebengine_resources.pak")))
         qputenv("QTWEBENGINE_RESOURCES_PATH",
                 QDir::fromNativeSeparators(m_config.resourceDirectoryPath()).toLocal8Bit());

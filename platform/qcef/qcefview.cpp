@@ -31,7 +31,8 @@ QCefView::QCefView(const QString &url, const QCefSetting *setting, QWidget *pare
     Q_INIT_RESOURCE(qcef);
     qRegisterMetaType<QCefQuery>("QCefQuery");
     const QCefContext *context = QCefContext::instance();
-    auto *page = new QWebEnginePage(context ? context->profile() : QWebEngineProfile::defaultProfile(), m_view);
+    auto *page =
+        new QWebEnginePage(context ? context->profile() : QWebEngineProfile::defaultProfile(), m_view);
     QColor background = setting ? setting->backgroundColor() : QColor();
     if (!background.isValid() && context)
         background = context->config()->backgroundColor();
@@ -63,7 +64,8 @@ void QCefView::injectCallBridge()
     const QCefContext *context = QCefContext::instance();
     const QString bridgeName = context ? context->config()->bridgeObjectName() : QStringLiteral("CallBridge");
     QString source = resourceText(QStringLiteral(":/qcef/callbridge.js"));
-    source.replace(QStringLiteral("QWEBCHANNEL_SOURCE"), resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
+    source.replace(QStringLiteral("QWEBCHANNEL_SOURCE"),
+                   resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
     source.replace(QStringLiteral("BRIDGE_NAME"), bridgeName);
 
     QWebEngineScript script;

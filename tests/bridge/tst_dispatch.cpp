@@ -26,11 +26,16 @@ private slots:
     {
         QTest::addColumn<QString>("request");
         QTest::addColumn<QString>("method");
-        QTest::newRow("unknown method") << R"({"method":"openDoor","room":"101"})" << "openDoor";
-        QTest::newRow("empty object") << "{}" << "";
-        QTest::newRow("top-level array") << R"([{"method":"readLockCard"}])" << "";
-        QTest::newRow("letter case differs") << R"({"method":"ReadLockCard"})" << "ReadLockCard";
-        QTest::newRow("method not a string") << R"({"method":7})" << "";
+        QTest::newRow("unknown method") << R"({"method":"openDoor","room":"101"})"
+                                        << "openDoor";
+        QTest::newRow("empty object") << "{}"
+                                      << "";
+        QTest::newRow("top-level array") << R"([{"method":"readLockCard"}])"
+                                         << "";
+        QTest::newRow("letter case differs") << R"({"method":"ReadLockCard"})"
+                                             << "ReadLockCard";
+        QTest::newRow("method not a string") << R"({"method":7})"
+                                             << "";
         QTest::newRow("text after a NUL is ignored") << QString("{\"method\":\"m\"}") + QChar(0) + "garbage"
                                                      << "m";
     }
@@ -83,15 +88,18 @@ private slots:
         host.sendError("readLockCard", "Invalid parameters");
 
         QCOMPARE(replies.size(), 1);
-        const QJsonObject reply = QJsonDocument::fromJson(replies.first().first().toString().toUtf8()).object();
+        const QJsonObject reply =
+            QJsonDocument::fromJson(replies.first().first().toString().toUtf8()).object();
         QCOMPARE(reply.keys(), (QStringList{"error", "method", "succeed", "timestamp"}));
         QCOMPARE(reply["succeed"], QJsonValue(false));
         QCOMPARE(reply["method"].toString(), QString("readLockCard"));
         QCOMPARE(reply["error"].toString(), QString("Invalid parameters"));
         const QString timestamp = reply["timestamp"].toString();
-        QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$").match(timestamp).hasMatch(),
-                 qPrintable(timestamp));
-        QVERIFY(qAbs(QDateTime::fromString(timestamp, Qt::ISODate).secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY2(
+            QRegularExpression("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$").match(timestamp).hasMatch(),
+            qPrintable(timestamp));
+        QVERIFY(qAbs(QDateTime::fromString(timestamp, Qt::ISODate).secsTo(QDateTime::currentDateTime())) <
+                60);
     }
 };
 

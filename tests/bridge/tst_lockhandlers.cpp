@@ -98,16 +98,21 @@ private slots:
         QTest::addColumn<QString>("logLine");
         QTest::newRow("card as JSON object")
             << QByteArray(R"({"lockNo":"0101","roomNo":"101"})")
-            << QJsonObject{{"succeed", true}, {"method", "readLockCard"},
+            << QJsonObject{{"succeed", true},
+                           {"method", "readLockCard"},
                            {"cardInfo", QJsonObject{{"lockNo", "0101"}, {"roomNo", "101"}}}}
             << "";
         QTest::newRow("text that is not JSON")
-            << QByteArray("abc") << QJsonObject{{"succeed", true}, {"method", "readLockCard"}, {"cardInfo", "abc"}}
+            << QByteArray("abc")
+            << QJsonObject{{"succeed", true}, {"method", "readLockCard"}, {"cardInfo", "abc"}}
             << "[WARNING] handleReadLockCard: cardInfo is not a valid JSON string.";
-        QTest::newRow("JSON array")
-            << QByteArray("[1,2]") << QJsonObject{{"succeed", true}, {"method", "readLockCard"}, {"cardInfo", "[1,2]"}}
-            << "[WARNING] handleReadLockCard: cardInfo is not a valid JSON string.";
-        QTest::newRow("no card") << QByteArray() << QJsonObject{{"succeed", false}, {"method", "readLockCard"}}
+        QTest::newRow("JSON array") << QByteArray("[1,2]")
+                                    << QJsonObject{{"succeed", true},
+                                                   {"method", "readLockCard"},
+                                                   {"cardInfo", "[1,2]"}}
+                                    << "[WARNING] handleReadLockCard: cardInfo is not a valid JSON string.";
+        QTest::newRow("no card") << QByteArray()
+                                 << QJsonObject{{"succeed", false}, {"method", "readLockCard"}}
                                  << "[ERROR] handleReadLockCard: Failed to read card.";
     }
 
@@ -151,17 +156,19 @@ private slots:
             R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"roomNo":"101","lockNo":"0101",)"
             R"("cardNo":"1","checkin":1700000000,"expire":1700086400,"replaceCard":true,"hotelId":"5"}})");
 
-        const QJsonObject cardInfo{{"roomNo", "101"}, {"lockNo", "0101"},       {"cardNo", "88"},
+        const QJsonObject cardInfo{{"roomNo", "101"},       {"lockNo", "0101"},     {"cardNo", "88"},
                                    {"checkin", 1700000000}, {"expire", 1700086400}, {"replaceCard", true}};
-        QCOMPARE(answer, (QList<QJsonObject>{{{"succeed", true}, {"method", "writeLockCard"}, {"cardInfo", cardInfo}}}));
+        QCOMPARE(answer, (QList<QJsonObject>{
+                             {{"succeed", true}, {"method", "writeLockCard"}, {"cardInfo", cardInfo}}}));
     }
 
     void failedOperationsSayFalse_data()
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QString>("method");
-        QTest::newRow("clear") << QByteArray(R"({"method":"clearLockCard","lockVer":"test-lock","cardInfo":{"a":"1"}})")
-                               << "clearLockCard";
+        QTest::newRow("clear")
+            << QByteArray(R"({"method":"clearLockCard","lockVer":"test-lock","cardInfo":{"a":"1"}})")
+            << "clearLockCard";
         QTest::newRow("cancel") << QByteArray(R"({"method":"cancelLockCard","lockVer":"test-lock"})")
                                 << "cancelLockCard";
     }
@@ -190,21 +197,24 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("logLine");
         const QString unsupported = "Unsupported lock version";
-        QTest::newRow("read without lockVer") << QByteArray(R"({"method":"readLockCard","cardInfo":{}})")
-                                              << "readLockCard" << "Invalid parameters"
-                                              << "[ERROR] Invalid input parameters";
+        QTest::newRow("read without lockVer")
+            << QByteArray(R"({"method":"readLockCard","cardInfo":{}})") << "readLockCard"
+            << "Invalid parameters"
+            << "[ERROR] Invalid input parameters";
         QTest::newRow("read, unknown model")
-            << QByteArray(R"({"method":"readLockCard","lockVer":"Test-Lock"})") << "readLockCard" << unsupported
-            << "[ERROR] handleReadLockCard: Failed to create lock instance.";
+            << QByteArray(R"({"method":"readLockCard","lockVer":"Test-Lock"})") << "readLockCard"
+            << unsupported << "[ERROR] handleReadLockCard: Failed to create lock instance.";
         QTest::newRow("read, lockVer not a string")
             << QByteArray(R"({"method":"readLockCard","lockVer":3})") << "readLockCard" << unsupported
             << "[ERROR] handleReadLockCard: Failed to create lock instance.";
         QTest::newRow("write, unknown model")
-            << QByteArray(R"({"method":"writeLockCard","lockVer":"nope","cardInfo":{"a":"1"}})") << "writeLockCard"
-            << unsupported << "[ERROR] handleWriteLockCard: Failed to create lock instance.";
+            << QByteArray(R"({"method":"writeLockCard","lockVer":"nope","cardInfo":{"a":"1"}})")
+            << "writeLockCard" << unsupported
+            << "[ERROR] handleWriteLockCard: Failed to create lock instance.";
         QTest::newRow("write without cardInfo")
             << QByteArray(R"({"method":"writeLockCard","lockVer":"test-lock"})") << "writeLockCard"
-            << "Invalid parameters" << "[ERROR] Invalid input parameters";
+            << "Invalid parameters"
+            << "[ERROR] Invalid input parameters";
         QTest::newRow("clear, unknown model")
             << QByteArray(R"({"method":"clearLockCard"})") << "clearLockCard" << unsupported
             << "[ERROR] handleClearLockCard: Failed to create lock instance.";
@@ -231,8 +241,9 @@ private slots:
 
     void theRawRequestLineHidesCredentials()
     {
-        send(R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"roomNo":"1","clientSecret":"s-1",)"
-             R"("password":"p-2"}, "token" : "t-3"})");
+        send(
+            R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"roomNo":"1","clientSecret":"s-1",)"
+            R"("password":"p-2"}, "token" : "t-3"})");
         const QString raw = LogFile::messages().first();
         QCOMPARE(raw, QString(R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"roomNo":"1",)"
                               R"("clientSecret":"***","password":"***"}, "token" : "***"})"));

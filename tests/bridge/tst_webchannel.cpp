@@ -54,7 +54,8 @@ class TestWebChannel : public QObject
         client.sendTextMessage(initRequest);
         if (!answers.wait(5000))
             return false;
-        const QJsonObject answer = QJsonDocument::fromJson(answers.first().first().toString().toUtf8()).object();
+        const QJsonObject answer =
+            QJsonDocument::fromJson(answers.first().first().toString().toUtf8()).object();
         return answer["type"].toInt() == 10 && answer["data"].toObject().contains("qtClient");
     }
 

@@ -19,9 +19,12 @@ private slots:
         QTest::addColumn<QString>("fullForm"); // the record as logged; empty: the warning instead
         QTest::addColumn<QString>("summary");
 
-        QTest::newRow("empty object") << "{}" << "" << R"({"allowLockOut":false,"checkTime":false,"replaceCard":false})";
+        QTest::newRow("empty object") << "{}"
+                                      << ""
+                                      << R"({"allowLockOut":false,"checkTime":false,"replaceCard":false})";
         QTest::newRow("empty key beside valid fields")
-            << R"({"":"x","roomNo":"101","checkin":5})" << ""
+            << R"({"":"x","roomNo":"101","checkin":5})"
+            << ""
             << R"({"allowLockOut":false,"checkTime":false,"replaceCard":false})";
         QTest::newRow("all fields")
             << R"({"hotelId":"12","buildNo":"1","floorNo":"2","roomNo":"201","mac":"AA","checkin":1700000000,)"
@@ -74,7 +77,8 @@ private slots:
 
     void credentialsInTheCardStayOutOfTheLog()
     {
-        const LockCard card = parseLockCard(json(R"({"roomNo":"1","clientSecret":"cs","Password":"pw","token":"t"})"));
+        const LockCard card =
+            parseLockCard(json(R"({"roomNo":"1","clientSecret":"cs","Password":"pw","token":"t"})"));
 
         QCOMPARE(card.extra.value("clientSecret").toString(), QString("cs")); // the driver still gets them
         const QString line = LogFile::messages().value(0);
@@ -93,8 +97,10 @@ private slots:
         QTest::newRow("digits") << "12" << true << 12 << "";
         QTest::newRow("negative") << "-3" << true << -3 << "";
         QTest::newRow("trailing letter") << "12a" << false << 0 << "[ERROR]: hotelId is not a valid number.";
-        QTest::newRow("too large for int") << "2147483648" << false << 0 << "[ERROR]: hotelId is not a valid number.";
-        QTest::newRow("hex is not decimal") << "0x1F" << false << 0 << "[ERROR]: hotelId is not a valid number.";
+        QTest::newRow("too large for int")
+            << "2147483648" << false << 0 << "[ERROR]: hotelId is not a valid number.";
+        QTest::newRow("hex is not decimal")
+            << "0x1F" << false << 0 << "[ERROR]: hotelId is not a valid number.";
         QTest::newRow("empty") << "" << false << -1 << "[ERROR]: hotelId is empty.";
     }
 

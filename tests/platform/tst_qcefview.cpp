@@ -64,7 +64,8 @@ private slots:
         QVERIFY(QFile::link(root.path() + "/secret.txt", root.path() + "/site/link.txt"));
 
         QVERIFY(QCefContext::instance()->addLocalFolderResource(root.path() + "/site", "my://test.local", 0));
-        QVERIFY(!QCefContext::instance()->addLocalFolderResource(root.path() + "/missing", "my://test.local", 0));
+        QVERIFY(
+            !QCefContext::instance()->addLocalFolderResource(root.path() + "/missing", "my://test.local", 0));
 
         view = std::make_unique<QCefView>("my://test.local/index.html", nullptr);
         connect(view.get(), &QCefView::cefQueryRequest, this,
@@ -111,11 +112,16 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("content");
-        QTest::newRow("file in a subfolder") << "my://test.local/sub/a.txt" << "served from the folder";
-        QTest::newRow("missing file") << "my://test.local/sub/none.txt" << "failed";
-        QTest::newRow("escaped dots") << "my://test.local/sub/%2e%2e/%2e%2e/secret.txt" << "failed";
-        QTest::newRow("link leading out") << "my://test.local/link.txt" << "failed";
-        QTest::newRow("another host") << "my://other.local/sub/a.txt" << "failed";
+        QTest::newRow("file in a subfolder") << "my://test.local/sub/a.txt"
+                                             << "served from the folder";
+        QTest::newRow("missing file") << "my://test.local/sub/none.txt"
+                                      << "failed";
+        QTest::newRow("escaped dots") << "my://test.local/sub/%2e%2e/%2e%2e/secret.txt"
+                                      << "failed";
+        QTest::newRow("link leading out") << "my://test.local/link.txt"
+                                          << "failed";
+        QTest::newRow("another host") << "my://other.local/sub/a.txt"
+                                      << "failed";
     }
 
     void localFoldersServeTheirFilesOnly()
@@ -124,7 +130,8 @@ private slots:
         QFETCH(QString, content);
         // The runtime offers custom schemes to XMLHttpRequest, not to fetch().
         evaluate(QString("window.fetched = undefined; { const request = new XMLHttpRequest();"
-                         "request.onload = () => window.fetched = request.status === 200 ? request.responseText : 'failed';"
+                         "request.onload = () => window.fetched = request.status === 200 ? "
+                         "request.responseText : 'failed';"
                          "request.onerror = () => window.fetched = 'failed';"
                          "request.open('GET', '%1'); request.send(); }")
                      .arg(url));

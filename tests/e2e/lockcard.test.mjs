@@ -1,0 +1,57 @@
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { connectChannel, startProgram } from './lib/program.mjs';
+
+const lockVer = 'pld-v2025-prousb-20211115';
+const simDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-sim-'));
+let program;
+let page;
+
+before(async () => {
+    program = await startProgram({ env: { HOSTARA_SIM_DIR: simDir } });
+    page = await connectChannel();
+});
+after(async () => {
+    page.close();
+    await program.stop();
+    program.remove();
+    fs.rmSync(simDir, { recursive: true, force: true });
+});
+
+async function call(request) {
+    page.send(request);
+    return page.nextReply();
+}
+
+test('a guest card is written, read back, cleared, and then reads as no guest card', async () => {
+    const cardInfo = { hotelId: '2001', roomNo: '808', lockNo: '00080801', cardNo: '1',
+                       checkin: 1733990400, expire: 1734076800, replaceCard: true, clientSecret: 'do-not-log' };
+    assert.deepEqual(await call({ method: 'writeLockCard', lockVer, cardInfo }), {
+        succeed: true, method: 'writeLockCard',
+        cardInfo: { roomNo: '808', lockNo: '00080801', cardNo: '1', checkin: 1733990400, expire: 1734076800,
+                    replaceCard: true },
+    });
+
+    const read = await call({ method: 'readLockCard', lockVer, cardInfo: { hotelId: '2001', roomNo: '808' } });
+    assert.equal(read.succeed, true);
+    assert.equal(read.cardInfo.lockNo, '00080801');
+
+    assert.deepEqual(await call({ method: 'clearLockCard', lockVer, cardInfo: { hotelId: '2001' } }),
+                     { succeed: true, method: 'clearLockCard' });
+    assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: { hotelId: '2001' } }),
+                     { succeed: false, method: 'readLockCard' });
+
+    const log = program.logText();
+    assert.match(log, /\[INFO\] WriteCard: Card written successfully\./);
+    assert.match(log, /\[ERROR\] ReadCard: Invalid card data\./);
+    assert.doesNotMatch(log, /do-not-log/);
+});
+
+test('an encoder model that is not supported is answered with an error', async () => {
+    const reply = await call({ method: 'writeLockCard', lockVer: 'no-such-model', cardInfo: { hotelId: '1' } });
+    assert.equal(reply.succeed, false);
+    assert.equal(reply.error, 'Unsupported lock version');
+});

@@ -1,0 +1,289 @@
+#include "driverfactory.h"
+#include "logfile.h"
+#include "operatormessage.h"
+#include "simdevice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const QString model = QStringLiteral("pld-v2025-prousb-20211115");
+
+QString pluginLibrary()
+{
+    return QCoreApplication::applicationDirPath() + "/lock/" + model + "/proRFL.dll";
+}
+
+void installLibrary(const char *source)
+{
+    QFile::remove(pluginLibrary());
+    QVERIFY(QFile::copy(QString::fromLocal8Bit(source), pluginLibrary()));
+}
+
+LockCard guestCard(const QString &hotelId = "1234", const QString &lockNo = "0305")
+{
+    LockCard card;
+    card.hotelId = hotelId;
+    card.roomNo = "305";
+    card.lockNo = lockNo;
+    card.checkin = 1733990400; // 2024-12-12 08:00 UTC
+    card.expire = 1734076800;
+    card.replaceCard = true;
+    return card;
+}
+
+} // namespace
+
+class TestPLDV2025 : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir simDir;
+    std::unique_ptr<SimDevice> encoder;
+    OperatorMessage::Recorder boxes;
+
+    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
+
+    QJsonArray argsOf(const QString &call) const
+    {
+        for (const QJsonObject &entry : encoder->journal()) {
+            if (entry["call"].toString() == call)
+                return entry["args"].toArray();
+        }
+        return {};
+    }
+
+    bool write(LockCard card) { return driver()->WriteCard(&card); }
+
+    QJsonObject read(const QString &hotelId = "1234")
+    {
+        LockCard card;
+        card.hotelId = hotelId;
+        card.roomNo = "305";
+        card.lockNo = "stale";
+        char *text = driver()->ReadCard(&card);
+        if (!text)
+            return {};
+        const QJsonObject json = QJsonDocument::fromJson(text).object();
+        std::free(text);
+        return json;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // Times reach the encoder as local time; pin the zone so the texts are known.
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
+        encoder = std::make_unique<SimDevice>(simDir.path(), model);
+    }
+
+    void init()
+    {
+        encoder->reset();
+        LogFile::clear();
+        boxes.clear();
+    }
+
+    void aLibraryMissingAnExportIsRefused()
+    {
+        installLibrary(PRORFL_INCOMPLETE);
+        QVERIFY(!write(guestCard()));
+        QCOMPARE(LogFile::messages(), (QStringList{"[ERROR] LoadDLL: Failed to get function addresses.",
+                                                   "[ERROR] Init: Failed to load DLL.",
+                                                   "[ERROR] WriteCard: Initialization failed."}));
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    void aMissingLibraryIsShownAndACopiedInOneWorksAtOnce()
+    {
+        QFile::remove(pluginLibrary());
+        QVERIFY(!write(guestCard()));
+        const QString shownPath = QString(pluginLibrary()).replace('/', '\\');
+        QCOMPARE(LogFile::messages().first(), "[ERROR] LoadDLL: DLL file does not exist: " + shownPath);
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].title, QString("错误"));
+        QCOMPARE(boxes.messages()[0].text, "DLL 文件不存在: " + shownPath);
+
+        installLibrary(PRORFL_SIMULATOR);
+        QVERIFY(write(guestCard()));
+    }
+
+    void creatingAndDroppingADriverTouchesNothing()
+    {
+        const auto first = driver();
+        const auto second = driver();
+        QVERIFY(first && second && first != second);
+        QVERIFY(!LockFactory::instance()->create("PLD-V2025-PROUSB-20211115"));
+        QVERIFY(!LockFactory::instance()->create(""));
+        QVERIFY(encoder->journal().isEmpty());
+        QVERIFY(LogFile::messages().isEmpty());
+    }
+
+    void writeReadAndEraseRoundTrip()
+    {
+        QVERIFY(write(guestCard("1234", "0305")));
+        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "GuestCard", "CloseUSB"}));
+        QCOMPARE(argsOf("GuestCard"),
+                 (QJsonArray{1, 1234, 0, '1', 0, 0, "2412121600", "2412131600", "0305", "<out>"}));
+        QCOMPARE(LogFile::messages().filter("WriteCard"),
+                 QStringList{"[INFO] WriteCard: Card written successfully."});
+
+        encoder->clearJournal();
+        const QJsonObject card = read();
+        QCOMPARE(card["lockNo"].toString(), QString("0305")); // from the card, not the request's "stale"
+        QCOMPARE(card["hotelId"].toString(), QString("1234"));
+        QCOMPARE(card["roomNo"].toString(), QString("305"));
+        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "ReadCard", "GetGuestLockNoByCardDataStr",
+                                                "Buzzer", "CloseUSB"}));
+        QCOMPARE(argsOf("Buzzer"), (QJsonArray{1, 50}));
+
+        LockCard clear = guestCard();
+        QVERIFY(driver()->ClearCard(&clear));
+        encoder->clearJournal();
+        QVERIFY(LogFile::messages().contains("[INFO] ClearCard: Card erased successfully."));
+        QVERIFY(read().isEmpty());
+        QVERIFY2(!encoder->calls().contains("GetGuestLockNoByCardDataStr"), "a blank card is not decoded");
+        QVERIFY(LogFile::messages().contains("[ERROR] ReadCard: Invalid card data."));
+        QCOMPARE(encoder->calls().last(), QString("CloseUSB"));
+    }
+
+    void cancelErasesTheCardToo()
+    {
+        QVERIFY(write(guestCard()));
+        LockCard cancel = guestCard();
+        QVERIFY(driver()->CancelCard(&cancel));
+        QVERIFY(LogFile::messages().contains("[INFO] CancelCard: Card erased successfully."));
+        QVERIFY(read().isEmpty());
+    }
+
+    void lockNumbersReachTheEncoderAsAtMostEightCharacters()
+    {
+        QVERIFY(write(guestCard("1234", "0102030405")));
+        QCOMPARE(argsOf("GuestCard")[8].toString(), QString("01020304"));
+        QCOMPARE(read()["lockNo"].toString(), QString("01020304"));
+
+        encoder->clearJournal();
+        QVERIFY2(!write(guestCard("1234", "")), "the encoder refuses a card without lock number");
+        QCOMPARE(argsOf("GuestCard")[8].toString(), QString());
+    }
+
+    void timesAreLocalTimeTexts()
+    {
+        LockCard card = guestCard();
+        card.checkin = 0;
+        card.replaceCard = false;
+        QVERIFY(write(card));
+        QCOMPARE(argsOf("GuestCard")[6].toString(), QString("7001010800"));
+        QCOMPARE(argsOf("GuestCard")[3].toInt(), int('0'));
+    }
+
+    void failuresAfterOpeningCloseTheEncoder_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("hotelId");
+        QTest::addColumn<QString>("faultyExport");
+        QTest::addColumn<QStringList>("logTail");
+        QTest::newRow("write, hotel not a number")
+            << "write"
+            << "abc"
+            << ""
+            << QStringList{"[ERROR]: hotelId is not a valid number.", "[ERROR] WriteCard: Invalid hotelId.",
+                           "[INFO] CloseUSB: USB closed."};
+        QTest::newRow("write refused")
+            << "write"
+            << "1234"
+            << "GuestCard"
+            << QStringList{"[ERROR] WriteCard: Failed to write card. Error code: 8",
+                           "[INFO] CloseUSB: USB closed."};
+        QTest::newRow("clear, empty hotel")
+            << "clear"
+            << ""
+            << ""
+            << QStringList{"[ERROR]: hotelId is empty.", "[ERROR] ClearCard: Invalid hotelId.",
+                           "[INFO] CloseUSB: USB closed."};
+        QTest::newRow("cancel refused")
+            << "cancel"
+            << "1234"
+            << "CardErase"
+            << QStringList{"[ERROR] CancelCard: Failed to erase card. Error code: 8",
+                           "[INFO] CloseUSB: USB closed."};
+        QTest::newRow("read, no card") << "read"
+                                       << "1234"
+                                       << "ReadCard"
+                                       << QStringList{"[ERROR] ReadCard: Failed to read card. Error code: 4",
+                                                      "[INFO] CloseUSB: USB closed."};
+        QTest::newRow("read, hotel not a number")
+            << "read"
+            << "abc"
+            << ""
+            << QStringList{"[ERROR]: hotelId is not a valid number.", "[ERROR] ReadCard: Invalid hotelId.",
+                           "[INFO] CloseUSB: USB closed."};
+    }
+
+    void failuresAfterOpeningCloseTheEncoder()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, hotelId);
+        QFETCH(QString, faultyExport);
+        QFETCH(QStringList, logTail);
+        QVERIFY(write(guestCard())); // a guest card lies on the encoder
+        encoder->clearJournal();
+        LogFile::clear();
+        if (!faultyExport.isEmpty())
+            encoder->setFault(faultyExport, faultyExport == "ReadCard" ? 4 : 8);
+
+        LockCard card = guestCard(hotelId);
+        bool succeeded;
+        if (operation == "write")
+            succeeded = driver()->WriteCard(&card);
+        else if (operation == "clear")
+            succeeded = driver()->ClearCard(&card);
+        else if (operation == "cancel")
+            succeeded = driver()->CancelCard(&card);
+        else
+            succeeded = !read(hotelId).isEmpty();
+
+        QVERIFY(!succeeded);
+        QCOMPARE(encoder->calls().first(), QString("initializeUSB"));
+        QCOMPARE(encoder->calls().count("CloseUSB"), 1);
+        QCOMPARE(encoder->calls().last(), QString("CloseUSB"));
+        const QStringList opened = {"[INFO] LoadDLL: DLL loaded successfully.",
+                                    "[INFO] Init: Initialization successful."};
+        QCOMPARE(LogFile::messages(),
+                 opened + logTail + QStringList{"[DEBUG] Destructor called: m_initialized is true."});
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    void readingWithAnotherHotelsNumberFails()
+    {
+        QVERIFY(write(guestCard("1234")));
+        QVERIFY(read("4321").isEmpty());
+        QVERIFY(
+            LogFile::messages().filter("[ERROR] ReadCard: Failed to get lock number. Error code: ").size() ==
+            1);
+    }
+
+    void withoutEncoderNothingIsClosed()
+    {
+        encoder->setFault("initializeUSB", 1);
+        LockCard card = guestCard();
+        QVERIFY(!driver()->WriteCard(&card));
+        QCOMPARE(encoder->calls(), QStringList{"initializeUSB"});
+        QCOMPARE(LogFile::messages().mid(LogFile::messages().size() - 2),
+                 (QStringList{"[ERROR] Init: Failed to initialize USB. Error code: 1",
+                              "[ERROR] WriteCard: Initialization failed."}));
+        QVERIFY(!driver()->WriteCard(nullptr));
+        QCOMPARE(LogFile::messages().last(), QString("[ERROR] WriteCard: Invalid lockCard pointer."));
+    }
+};
+
+QTEST_MAIN(TestPLDV2025)
+#include "tst_pldv2025.moc"
