@@ -1,13 +1,38 @@
+#include "browserconfiguration.h"
 #include "hostara.h"
+#include "qcefcontext.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
+#include <QDebug>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QCefContext::prepareProcess();
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication application(argc, argv);
     quitOnTerminationSignals();
 
-    Hostara host;
-    return app.exec();
+    // The browser runtime needs a real display; on the offscreen platform the program serves
+    // the web channel alone.
+    std::unique_ptr<QCefConfig> config;
+    std::unique_ptr<QCefContext> context;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        config = std::make_unique<QCefConfig>(browserConfiguration());
+        context = std::make_unique<QCefContext>(&application, argc, argv, config.get());
+    } else {
+        qDebug() << "Offscreen platform: running without the embedded browser.";
+    }
+
+    auto host = std::make_unique<Hostara>();
+    host->showMaximized();
+    const int result = application.exec();
+
+    host.reset();
+    context.reset();
+    config.reset();
+    return result;
 }

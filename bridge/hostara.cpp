@@ -3,45 +3,91 @@
 #include "applog.h"
 #include "bridgereply.h"
 #include "deployment.h"
+#include "driverfactory.h"
 #include "logmask.h"
 #include "methodtable.h"
 #include "originguard.h"
+#include "qcefcontext.h"
+#include "qcefview.h"
+#include "ui_hostara.h"
+#include "versiontext.h"
 #include "websocketchannel.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QGridLayout>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QWebSocketServer>
 
-Hostara::Hostara(QObject *parent, quint16 channelPort) : QObject(parent)
+Hostara::Hostara(QWidget *parent, quint16 channelPort)
+    : QMainWindow(parent), m_form(std::make_unique<Ui::HostaraClass>())
 {
+    m_form->setupUi(this);
+
+    m_pageUrl = Deployment::webAppUrl() + QStringLiteral("?random=") +
+                QString::number(QRandomGenerator::global()->bounded(1000000000));
+    qDebug() << "Updated URL:" << m_pageUrl;
+    createView();
+
+    m_timer.start(1000);
+    m_lastReadTime = QTime::currentTime().addSecs(-2);
+
     startWebChannel(channelPort);
+
+    statusBar()->showMessage(fileVersionText(Deployment::statusNotice()), 0);
 }
 
 Hostara::~Hostara()
 {
-    channel->deregisterObject(this);
-    delete channel;
-    socketServer->close();
-    socketServer->deleteLater();
+    m_timer.stop();
+    m_channel->deregisterObject(this);
+    delete m_channel;
+    m_socketServer->close();
+    m_socketServer->deleteLater();
+    delete m_view;
+}
+
+// Without the browser runtime (tools and tests that only need the bridge) the window has no view.
+void Hostara::createView()
+{
+    QCefContext *context = QCefContext::instance();
+    if (!context)
+        return;
+    context->addLocalFolderResource(
+        QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/html")),
+        Deployment::localFolderUrl(), 0);
+
+    QCefSetting setting;
+    m_view = new QCefView(m_pageUrl, &setting, this);
+    auto *layout = new QGridLayout(m_form->widgetHtml);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 0, 0, 1, 1);
+    connect(m_view, &QCefView::cefQueryRequest, this,
+            [this](int browserId, qint64 frameId, const QCefQuery &query) {
+                onInvokeMethod(browserId, static_cast<int>(frameId), query);
+            });
 }
 
 void Hostara::startWebChannel(quint16 port)
 {
-    socketServer =
+    m_socketServer =
         new QWebSocketServer(QStringLiteral("QWebChannel Server"), QWebSocketServer::NonSecureMode);
     QStringList allowed = Deployment::allowedOrigins();
     allowed << Deployment::webAppUrl() << Deployment::localFolderUrl();
-    originGuard = new OriginGuard(allowed, socketServer);
-    originGuard->guard(socketServer);
-    if (!socketServer->listen(QHostAddress::LocalHost, port))
+    m_originGuard = new OriginGuard(allowed, m_socketServer);
+    m_originGuard->guard(m_socketServer);
+    if (!m_socketServer->listen(QHostAddress::LocalHost, port))
         qDebug() << "Failed to open web socket server.";
-    channel = new WebSocketChannel(socketServer);
-    channel->registerObject(QStringLiteral("qtClient"), this);
+    m_channel = new WebSocketChannel(m_socketServer);
+    m_channel->registerObject(QStringLiteral("qtClient"), this);
 }
 
 quint16 Hostara::channelPort() const
 {
-    return socketServer->isListening() ? socketServer->serverPort() : 0;
+    return m_socketServer->isListening() ? m_socketServer->serverPort() : 0;
 }
 
 void Hostara::receiveMessage(const QString &msg)
@@ -76,4 +122,36 @@ void Hostara::sendError(const QString &method, const QString &error)
 void Hostara::sendReply(const QJsonObject &reply)
 {
     emit sendMessage(replyText(reply));
+}
+
+void Hostara::onInvokeMethod(int browserId, int frameId, QCefQuery query)
+{
+    Q_UNUSED(browserId)
+    Q_UNUSED(frameId)
+    const QJsonDocument document = QJsonDocument::fromJson(query.request().toUtf8());
+    if (document.isNull())
+        return;
+    const QJsonObject request = document.object();
+    if (request.value(QStringLiteral("method")).toString() == QLatin1String("readLockCard"))
+        LockFactory::instance()->create(request.value(QStringLiteral("lockVer")).toString());
+}
+
+void Hostara::onLockCardInvokeMethod(int browserId, int frameId, QString method, QVariantList arguments)
+{
+    Q_UNUSED(browserId)
+    Q_UNUSED(frameId)
+    Q_UNUSED(method)
+    if (!arguments.isEmpty())
+        LockFactory::instance()->create(arguments.first().toString());
+}
+
+void Hostara::updateChangelog(QString url)
+{
+    Q_UNUSED(url)
+}
+
+void Hostara::handleRefreshRequest()
+{
+    if (m_view)
+        m_view->browserReload();
 }

@@ -1,26 +1,36 @@
-// The host object published to the page as "qtClient": entry of every page request and
-// the signal that carries every answer back.
+// The main window: shows the web application and is the page's way into the desktop. It is
+// published to the page as "qtClient"; every request enters through receiveMessage and every
+// answer leaves through sendMessage.
 #pragma once
 
+#include "qcefquery.h"
+
 #include <QJsonObject>
-#include <QObject>
+#include <QMainWindow>
 #include <QString>
+#include <QTime>
+#include <QTimer>
+#include <QVariant>
 
 #include <memory>
 
 class AbstractLock;
 class OriginGuard;
+class QCefView;
 class QWebSocketServer;
 class WebSocketChannel;
+namespace Ui {
+class HostaraClass;
+}
 
-class Hostara : public QObject
+class Hostara : public QMainWindow
 {
     Q_OBJECT
 public:
     static constexpr quint16 WebChannelPort = 12345;
 
     // channelPort exists for tests that run beside a live program; the program uses the default.
-    explicit Hostara(QObject *parent = nullptr, quint16 channelPort = WebChannelPort);
+    explicit Hostara(QWidget *parent = nullptr, quint16 channelPort = WebChannelPort);
     ~Hostara() override;
 
     Q_INVOKABLE void receiveMessage(const QString &msg);
@@ -35,11 +45,21 @@ public:
 
     // The port the channel listens on, 0 when the server could not listen.
     quint16 channelPort() const;
+    QString pageUrl() const { return m_pageUrl; }
+    // Null when the process runs without the browser runtime.
+    QCefView *view() const { return m_view; }
 
 signals:
     void sendMessage(const QString &msg);
 
+public slots:
+    void onLockCardInvokeMethod(int browserId, int frameId, QString method, QVariantList arguments);
+    void onInvokeMethod(int browserId, int frameId, QCefQuery query);
+    void updateChangelog(QString url);
+    void handleRefreshRequest();
+
 private:
+    void createView();
     void startWebChannel(quint16 port);
     void sendReply(const QJsonObject &reply);
     // A fresh driver for the request's "lockVer"; when none is registered the page is told.
@@ -47,7 +67,12 @@ private:
                                                 const QString &handler);
     void sendLockReply(const QString &method, bool succeed, const QJsonObject &members);
 
-    QWebSocketServer *socketServer = nullptr;
-    WebSocketChannel *channel = nullptr;
-    OriginGuard *originGuard = nullptr;
+    QTimer m_timer;
+    QTime m_lastReadTime;
+    std::unique_ptr<Ui::HostaraClass> m_form;
+    QString m_pageUrl;
+    QCefView *m_view = nullptr;
+    QWebSocketServer *m_socketServer = nullptr;
+    WebSocketChannel *m_channel = nullptr;
+    OriginGuard *m_originGuard = nullptr;
 };

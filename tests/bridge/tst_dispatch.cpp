@@ -103,5 +103,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDispatch)
+QTEST_MAIN(TestDispatch)
 #include "tst_dispatch.moc"

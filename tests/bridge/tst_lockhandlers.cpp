@@ -251,5 +251,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLockHandlers)
+QTEST_MAIN(TestLockHandlers)
 #include "tst_lockhandlers.moc"
