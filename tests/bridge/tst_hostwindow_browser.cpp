@@ -1,0 +1,67 @@
+#include "hostara.h"
+#include "qcefcontext.h"
+#include "qcefview.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+class TestHostWindowBrowser : public QObject
+{
+    Q_OBJECT
+
+    QVariant evaluate(QCefView *view, const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        view->webView()->page()->runJavaScript(script, [&](const QVariant &value) {
+            result = value;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 10000))
+            qWarning() << "script did not finish:" << script;
+        return result;
+    }
+
+private slots:
+    void theBundledPageTalksToTheWindowOverTheWebChannel()
+    {
+        Hostara window; // the page connects to the program's own port
+        QVERIFY(window.view());
+        QCOMPARE(window.channelPort(), Hostara::WebChannelPort);
+        QVERIFY(window.statusBar()->currentMessage().endsWith("V1.0.6.0"));
+        window.resize(1100, 740);
+        window.show();
+
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(window.view(), "document.getElementById('status').textContent").toString(),
+            QString("connected"), 30000);
+        QSignalSpy replies(&window, &Hostara::sendMessage);
+        evaluate(window.view(), "send({method: 'openDoor'})");
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(evaluate(window.view(), "document.getElementById('replies').textContent")
+                                     .toString()
+                                     .contains("unsupported method"),
+                                 10000);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QTemporaryDir profile;
+    QCefContext::prepareProcess();
+    QApplication application(argc, argv);
+    QCefConfig config;
+    config.setCachePath(profile.path() + "/cache");
+    config.setUserDataPath(profile.path() + "/userdata");
+    QCefContext context(&application, argc, argv, &config);
+    TestHostWindowBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hostwindow_browser.moc"
