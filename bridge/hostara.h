@@ -24,6 +24,9 @@ public:
 
     void sendError(const QString &method, const QString &error);
 
+    // "otaRequest": performs the page's HTTP request and answers with the server's JSON object.
+    void handleOtaRequest(const QJsonObject &request);
+
     // The port the channel listens on, 0 when the server could not listen.
     quint16 channelPort() const;
 

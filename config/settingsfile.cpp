@@ -1,0 +1,28 @@
+#include "settingsfile.h"
+
+#include "applog.h"
+
+#include <QCoreApplication>
+
+QString settingsFilePath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/localdata/setting.ini");
+}
+
+std::unique_ptr<QSettings> openSettingsFile()
+{
+    auto settings = std::make_unique<QSettings>(settingsFilePath(), QSettings::IniFormat);
+    settings->setIniCodec("utf-8");
+    // The file holds the page's login: a crash or power cut while writing must leave the old
+    // file or the new one. Qt then writes a synced temporary file and renames it over the old
+    // one, and refuses to fall back to rewriting the file in place.
+    settings->setAtomicSyncRequired(true);
+    return settings;
+}
+
+void flushSettingsFile(QSettings &settings, const QString &step)
+{
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        AppLog(QStringLiteral("[ERROR] %1: Failed to write %2").arg(step, settings.fileName()));
+}
