@@ -41,8 +41,11 @@ bool hasHeader(const QJsonObject &headers, const QString &name)
 QNetworkRequest networkRequest(const QUrl &url, const QJsonObject &headers)
 {
     QNetworkRequest request(url);
-    for (auto it = headers.begin(); it != headers.end(); ++it)
-        request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        // A null value would make Qt drop the header; the page asked for it, so it goes out empty.
+        const QByteArray value = it.value().toString().toUtf8();
+        request.setRawHeader(it.key().toUtf8(), value.isNull() ? QByteArray("") : value);
+    }
     // Without an Accept-Encoding of the page's, Qt would ask for compression itself and inflate
     // the answer without any size limit, then still report the Content-Encoding. Asking for gzip
     // here keeps every answer undecoded until the bounded decoder, which then runs exactly once.
