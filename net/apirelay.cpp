@@ -94,22 +94,28 @@ QJsonObject ApiRelay::request(const ApiRequest &req)
                          }
                      });
 
+    // A later request dispatched while this one waits runs its own loop inside this one, so this
+    // timer can fire after the answer is already in. Only a timer that fired first is a timeout.
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&timedOut, &loop] {
+        timedOut = true;
+        loop.quit();
+    });
+    QObject::connect(netReply, &QNetworkReply::finished, &timer, &QTimer::stop);
     QObject::connect(netReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(TimeoutMs);
     if (!netReply->isFinished())
         loop.exec();
 
-    if (!timer.isActive()) {
+    if (timedOut) {
         netReply->abort();
         netReply->deleteLater();
         return fail(reply, QStringLiteral("[ERROR] Request timeout for URL: ") + req.url,
                     Report::LogAndDebug);
     }
-    timer.stop();
     netReply->deleteLater();
 
     if (tooLarge) {

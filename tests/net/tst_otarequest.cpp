@@ -335,20 +335,34 @@ private slots:
         QCOMPARE(order, (QStringList{"second", "first"}));
     }
 
-    void aServerThatNeverAnswersTimesOutAfterTenSeconds()
+    // The second request never gets an answer and times out after ten seconds. Meanwhile the
+    // first one, answered long before, waits beneath it and must still come back as a success.
+    void aTimeoutCoversOnlyItsOwnRequest()
     {
         server.answer("/silent", CannedAnswer{200, "OK", {}, {}, 0, true});
-        const QString url = server.url("/silent").toString();
-        const QString message = "[ERROR] Request timeout for URL: " + url;
+        server.answer("/quick", CannedAnswer{200, "OK", {}, roomJson, 300, false});
+        const QString silentUrl = server.url("/silent").toString();
+        const QString message = "[ERROR] Request timeout for URL: " + silentUrl;
         QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
+        QSignalSpy replies(host.get(), &Hostara::sendMessage);
         QElapsedTimer waited;
-        waited.start();
+        QTimer::singleShot(100, this, [&] {
+            waited.start();
+            send(get(silentUrl), "silent");
+        });
 
-        const QJsonObject reply = relay(get(url));
+        send(get(server.url("/quick")), "quick");
 
-        QCOMPARE(reply["message"].toString(), message);
+        QCOMPARE(replies.size(), 2);
+        const QJsonObject timedOut = QJsonDocument::fromJson(replies[0].first().toString().toUtf8()).object();
+        const QJsonObject answered = QJsonDocument::fromJson(replies[1].first().toString().toUtf8()).object();
+        QCOMPARE(timedOut["channel"].toString(), QString("silent"));
+        QCOMPARE(timedOut["message"].toString(), message);
         QVERIFY2(waited.elapsed() >= 9900, qPrintable(QString::number(waited.elapsed())));
-        QVERIFY(logText().endsWith(" - " + message + "\n"));
+        QCOMPARE(answered["channel"].toString(), QString("quick"));
+        QCOMPARE(answered["message"].toString(), QString());
+        QCOMPARE(answered["response"].toObject(), roomObject);
+        QVERIFY(logText().contains(" - " + message + "\n"));
     }
 };
 
