@@ -3,6 +3,26 @@
 #include "applog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Filling in Qt's lock file takes microseconds after creating it; an empty one older than this
+// was left by a writer that died in between.
+constexpr qint64 AbandonedLockAgeMs = 100;
+
+// Qt waits 30 s for such a lock to turn stale, with the window frozen meanwhile.
+void removeAbandonedLock()
+{
+    const QFileInfo lock(settingsFilePath() + QStringLiteral(".lock"));
+    if (lock.exists() && lock.size() == 0 &&
+        lock.lastModified().msecsTo(QDateTime::currentDateTime()) > AbandonedLockAgeMs)
+        QFile::remove(lock.filePath());
+}
+
+} // namespace
 
 QString settingsFilePath()
 {
@@ -11,6 +31,7 @@ QString settingsFilePath()
 
 std::unique_ptr<QSettings> openSettingsFile()
 {
+    removeAbandonedLock();
     auto settings = std::make_unique<QSettings>(settingsFilePath(), QSettings::IniFormat);
     settings->setIniCodec("utf-8");
     // The file holds the page's login: a crash or power cut while writing must leave the old

@@ -58,8 +58,12 @@ QJsonObject snapshotOfASecondProcess()
     return QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
 }
 
-const QByteArray foreignContent = "[other]\nkey=value\n\n[localStorage]\nextra=kept\ngcode=old\n\n"
-                                  "[idcard]\nbrandKey=oldBrand\n\n[style]\nskin=3\n";
+// Qt's settings cache trusts a file whose size and time stamp look unchanged; the comment line
+// (which a rewrite drops) keeps this hand-written file from matching the size of a rewrite of it
+// made a few milliseconds earlier by the previous case.
+const QByteArray foreignContent =
+    "; edited by hand\n[other]\nkey=value\n\n[localStorage]\nextra=kept\ngcode=old\n\n"
+    "[idcard]\nbrandKey=oldBrand\n\n[style]\nskin=3\n";
 
 } // namespace
 
@@ -243,8 +247,29 @@ private slots:
             QCOMPARE(fileValue("other/key"), QString("value"));
         }
         // The killed writers leave their lock file behind; it must not keep the next writer out.
+        QTest::qWait(200);
         updateSettingIni("style", {{"skin", "2"}});
         QCOMPARE(fileValue("style/skin"), QString("2"));
+    }
+
+    // A writer killed right after creating the lock file leaves it empty; Qt alone would wait
+    // 30 s for it to go stale.
+    void anAbandonedEmptyLockDoesNotHoldUpTheNextWrite()
+    {
+        writeFile(foreignContent);
+        QFile lock(settingsPath() + ".lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QVERIFY(
+            lock.setFileTime(QDateTime::currentDateTime().addSecs(-1), QFileDevice::FileModificationTime));
+        lock.close();
+        QElapsedTimer waited;
+        waited.start();
+
+        updateSettingIni("style", {{"skin", "2"}});
+
+        QVERIFY2(waited.elapsed() < 5000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(fileValue("style/skin"), QString("2"));
+        QVERIFY(!lock.exists());
     }
 
     void aFailedWriteIsLogged()

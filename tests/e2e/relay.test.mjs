@@ -48,8 +48,10 @@ test('setLocalStorage lands in localdata/setting.ini beside the program', async 
 test('a second otaRequest is answered while the first still waits for its server', async () => {
     const page = await connectChannel();
     const api = (route) => ({ url: `${baseUrl}${route}`, requestMethod: 'GET', headers: {} });
-    page.send({ method: 'otaRequest', channel: 'first', api: api('/slow') });
-    page.send({ method: 'otaRequest', channel: 'second', api: api('/fast') });
+    page.sendTogether([
+        { method: 'otaRequest', channel: 'first', api: api('/slow') },
+        { method: 'otaRequest', channel: 'second', api: api('/fast') },
+    ]);
 
     const common = { method: 'otaRequest', apiMethod: '', succeed: true, message: '' };
     assert.deepEqual(await page.nextReply(), {
