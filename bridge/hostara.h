@@ -43,6 +43,9 @@ public:
     void handleClearLockCard(const QJsonObject &request);
     void handleCancelLockCard(const QJsonObject &request);
 
+    // "otaRequest": performs the page's HTTP request and answers with the server's JSON object.
+    void handleOtaRequest(const QJsonObject &request);
+
     // The port the channel listens on, 0 when the server could not listen.
     quint16 channelPort() const;
     QString pageUrl() const { return m_pageUrl; }

@@ -1,6 +1,7 @@
 #include "methodtable.h"
 
 #include "hostara.h"
+#include "localstorage.h"
 
 namespace {
 
@@ -11,6 +12,9 @@ MethodTable buildMethodTable()
     table.insert(QStringLiteral("writeLockCard"), &Hostara::handleWriteLockCard);
     table.insert(QStringLiteral("clearLockCard"), &Hostara::handleClearLockCard);
     table.insert(QStringLiteral("cancelLockCard"), &Hostara::handleCancelLockCard);
+    table.insert(QStringLiteral("otaRequest"), &Hostara::handleOtaRequest);
+    table.insert(QStringLiteral("setLocalStorage"),
+                 [](Hostara &, const QJsonObject &request) { handleLocalStorage(request); });
     return table;
 }
 

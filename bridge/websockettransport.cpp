@@ -36,5 +36,10 @@ void WebSocketTransport::textMessageReceived(const QString &message)
         qWarning() << "Received JSON message that is not an object: " << message;
         return;
     }
-    emit messageReceived(document.object(), this);
+    // The socket hands out the frames of one read one after another, so a handler waiting in a
+    // nested loop (the HTTP relay) would hold back the page's next messages. Queued, every message
+    // is dispatched from whichever event loop runs, the nested one included.
+    QMetaObject::invokeMethod(
+        this, [this, message = document.object()] { emit messageReceived(message, this); },
+        Qt::QueuedConnection);
 }

@@ -102,6 +102,12 @@ export async function connectChannel({ origin } = {}) {
             });
         },
         close: () => socket.close(),
+        // Sends several requests in one TCP write, as a busy machine may deliver them.
+        sendTogether(requests) {
+            socket._socket.cork();
+            for (const request of requests) this.send(request);
+            process.nextTick(() => socket._socket.uncork());
+        },
     };
 }
 

@@ -1,0 +1,179 @@
+// Measures the relay against the tools a developer would compare it with:
+//  - request-to-reply latency of "otaRequest" through the bridge for a 1 KB JSON answer on
+//    loopback, beside curl fetching the same URL in the same run;
+//  - gzip decoding speed of a 20 MB JSON body, beside zlib's own "gzip -dc".
+#include "compression.h"
+#include "hostara.h"
+#include "httptestserver.h"
+#include "inflate.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int Rounds = 300;
+constexpr int WarmUp = 20;
+
+QTextStream out(stdout);
+
+double percentile(std::vector<double> samples, double p)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, size_t(p * samples.size()))];
+}
+
+void report(const char *what, const std::vector<double> &ms)
+{
+    out << QString("%1 p50 %2 ms  p90 %3 ms  (%4 requests)\n")
+               .arg(what)
+               .arg(percentile(ms, 0.5), 0, 'f', 3)
+               .arg(percentile(ms, 0.9), 0, 'f', 3)
+               .arg(ms.size());
+}
+
+QByteArray jsonOfSize(int bytes)
+{
+    QByteArray json = "[";
+    for (int i = 0; json.size() < bytes - 80; ++i)
+        json += QString(R"({"room":"%1","guest":"张三","checkin":1714550400,"floor":%2},)")
+                    .arg(i)
+                    .arg(i % 30)
+                    .toUtf8();
+    json.chop(1);
+    return "{\"rooms\":" + json + "]}";
+}
+
+std::vector<double> relayLatencies(const QUrl &url)
+{
+    Hostara host(nullptr, 0);
+    bool replied = false;
+    QObject::connect(&host, &Hostara::sendMessage,
+                     [&replied](const QString &text) { replied = text.contains("\"succeed\": true"); });
+    const QString request = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"method", "otaRequest"},
+                                  {"channel", "bench"},
+                                  {"api", QJsonObject{{"url", url.toString()}, {"requestMethod", "GET"}}}})
+            .toJson());
+    std::vector<double> ms;
+    for (int i = 0; i < WarmUp + Rounds; ++i) {
+        replied = false;
+        QElapsedTimer timer;
+        timer.start();
+        host.receiveMessage(request);
+        const double elapsed = timer.nsecsElapsed() / 1e6;
+        if (!replied)
+            qFatal("the relay did not succeed");
+        if (i >= WarmUp)
+            ms.push_back(elapsed);
+    }
+    return ms;
+}
+
+std::vector<double> curlLatencies(const QUrl &url)
+{
+    QStringList args = {"-s", "-w", "%{time_total}\\n"};
+    for (int i = 0; i < WarmUp + Rounds; ++i)
+        args << "-o"
+             << "/dev/null" << url.toString();
+    QProcess curl;
+    curl.start("curl", args);
+    if (!curl.waitForFinished(120000) || curl.exitCode() != 0)
+        qFatal("curl failed");
+    std::vector<double> ms;
+    const QList<QByteArray> lines = curl.readAllStandardOutput().trimmed().split('\n');
+    for (int i = WarmUp; i < lines.size(); ++i)
+        ms.push_back(lines[i].toDouble() * 1000);
+    return ms;
+}
+
+void benchLatency()
+{
+    // The server runs on a thread of its own, so that it answers curl while this thread waits.
+    QThread serverThread;
+    serverThread.start();
+    QObject inServerThread;
+    inServerThread.moveToThread(&serverThread);
+    HttpTestServer *server = nullptr;
+    const QByteArray body = jsonOfSize(1024);
+    QMetaObject::invokeMethod(
+        &inServerThread,
+        [&] {
+            server = new HttpTestServer;
+            if (!server->listen())
+                qFatal("cannot listen");
+            server->answer("/rooms",
+                           CannedAnswer{200, "OK", {{"Content-Type", "application/json"}}, body, 0, false});
+        },
+        Qt::BlockingQueuedConnection);
+    const QUrl url = server->url("/rooms");
+
+    out << "Latency, " << body.size() << "-byte JSON answer on loopback:\n";
+    report("  relay through the bridge:", relayLatencies(url));
+    report("  curl, same URL:          ", curlLatencies(url));
+
+    QMetaObject::invokeMethod(
+        &inServerThread, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+}
+
+void benchGzip()
+{
+    const QByteArray json = jsonOfSize(20 * 1000 * 1000);
+    const QByteArray gz = gzipCompress(json);
+    QTemporaryFile file;
+    if (!file.open() || file.write(gz) != gz.size() || !file.flush())
+        qFatal("cannot write the gzip file");
+
+    std::vector<double> relayMs;
+    std::vector<double> gzipMs;
+    for (int i = 0; i < 7; ++i) {
+        QByteArray decoded;
+        QElapsedTimer timer;
+        timer.start();
+        if (gunzip(gz, MaxDecodedBodySize, &decoded) != InflateResult::Done || decoded != json)
+            qFatal("gunzip failed");
+        relayMs.push_back(timer.nsecsElapsed() / 1e6);
+
+        QProcess gzip;
+        gzip.setStandardOutputFile(QProcess::nullDevice());
+        timer.restart();
+        gzip.start("gzip", {"-dc", file.fileName()});
+        if (!gzip.waitForFinished(60000) || gzip.exitCode() != 0)
+            qFatal("gzip -dc failed");
+        gzipMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double mb = json.size() / 1e6;
+    const double relay = percentile(relayMs, 0.5);
+    const double gzip = percentile(gzipMs, 0.5);
+    out << QString("Gzip decoding, %1 MB JSON (%2 MB compressed), median of 7:\n")
+               .arg(mb, 0, 'f', 1)
+               .arg(gz.size() / 1e6, 0, 'f', 1);
+    out << QString("  relay decoder: %1 ms  (%2 MB/s)\n")
+               .arg(relay, 0, 'f', 1)
+               .arg(mb / relay * 1000, 0, 'f', 0);
+    out << QString("  gzip -dc:      %1 ms  (%2 MB/s)\n")
+               .arg(gzip, 0, 'f', 1)
+               .arg(mb / gzip * 1000, 0, 'f', 0);
+    out << QString("  relay speed / gzip speed: %1\n").arg(gzip / relay, 0, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    benchLatency();
+    out.flush();
+    benchGzip();
+    return 0;
+}

@@ -1,0 +1,370 @@
+#include "compression.h"
+#include "hostara.h"
+#include "httptestserver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString parseFailure = "[ERROR] Failed to parse response data. Response is empty or invalid.";
+const QByteArray roomJson = R"({"room":"101","floors":[1,2],"guest":"张三"})";
+const QJsonObject roomObject = QJsonDocument::fromJson(roomJson).object();
+constexpr int MiB = 1024 * 1024;
+
+QByteArray withLengthPrefix(QByteArray compressed, quint32 length)
+{
+    compressed[0] = char(length >> 24);
+    compressed[1] = char(length >> 16);
+    compressed[2] = char(length >> 8);
+    compressed[3] = char(length);
+    return compressed;
+}
+
+} // namespace
+
+class TestOtaRequest : public QObject
+{
+    Q_OBJECT
+
+    HttpTestServer server;
+    std::unique_ptr<Hostara> host;
+
+    QString logText() const
+    {
+        QFile file(QCoreApplication::applicationDirPath() + "/hostara_log.txt");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    void send(const QJsonObject &api, const QString &channel)
+    {
+        const QJsonObject request{{"method", "otaRequest"}, {"channel", channel}, {"api", api}};
+        host->receiveMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+    }
+
+    // Sends one request and returns its only reply; checks the members every reply carries.
+    QJsonObject relay(const QJsonObject &api)
+    {
+        QSignalSpy replies(host.get(), &Hostara::sendMessage);
+        send(api, "orders-7");
+        if (replies.size() != 1) {
+            qWarning() << "expected one reply, got" << replies.size();
+            return {};
+        }
+        const QJsonObject reply =
+            QJsonDocument::fromJson(replies.first().first().toString().toUtf8()).object();
+        const bool succeed = reply["succeed"].toBool();
+        QStringList keys = {"apiMethod", "channel", "message", "method", "succeed"};
+        if (succeed)
+            keys.insert(4, "response");
+        if (reply.keys() != keys || reply["method"] != "otaRequest" || reply["apiMethod"] != "" ||
+            reply["channel"] != "orders-7" || (succeed && reply["message"] != "")) {
+            qWarning() << "reply of the wrong shape" << reply;
+            return {};
+        }
+        return reply;
+    }
+
+    static QJsonObject get(const QUrl &url, const QJsonObject &headers = {})
+    {
+        return {{"url", url.toString()}, {"requestMethod", "GET"}, {"headers", headers}};
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(server.listen()); }
+
+    void init()
+    {
+        QFile::remove(QCoreApplication::applicationDirPath() + "/hostara_log.txt");
+        server.received.clear();
+        host = std::make_unique<Hostara>(nullptr, 0);
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentEncoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QJsonObject>("pageHeaders");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("logLines");
+
+        const QJsonObject none;
+        const QJsonObject asksGzip{{"Accept-Encoding", "gzip, deflate"}};
+        QTest::newRow("plain object") << 200 << QByteArray() << roomJson << none << "" << QStringList();
+        QTest::newRow("gzip, page sent no Accept-Encoding")
+            << 200 << QByteArray("gzip") << gzipCompress(roomJson) << none << "" << QStringList();
+        QTest::newRow("gzip, page asked for it")
+            << 200 << QByteArray("gzip") << gzipCompress(roomJson) << asksGzip << "" << QStringList();
+        QTest::newRow("gzip cut short keeps what was inflated")
+            << 201 << QByteArray("gzip") << gzipCutAfter(roomJson, QByteArray(50000, ' ')) << none << ""
+            << QStringList();
+        QTest::newRow("deflate in the toolkit's format")
+            << 200 << QByteArray("deflate") << qCompress(roomJson) << none << "" << QStringList();
+        QTest::newRow("gzip header on a body that is not gzip")
+            << 200 << QByteArray("gzip") << roomJson << none << parseFailure
+            << QStringList{"[ERROR] Response data is empty after decompression.", parseFailure};
+        QTest::newRow("br") << 200 << QByteArray("br") << roomJson << asksGzip << parseFailure
+                            << QStringList{"[ERROR] Unsupported Content-Encoding: br", parseFailure};
+        QTest::newRow("empty object")
+            << 200 << QByteArray() << QByteArray("{}") << none << parseFailure << QStringList{parseFailure};
+        QTest::newRow("array") << 200 << QByteArray() << QByteArray(R"([{"room":"101"}])") << none
+                               << parseFailure << QStringList{parseFailure};
+        QTest::newRow("not JSON") << 200 << QByteArray() << QByteArray("<html>busy</html>") << none
+                                  << parseFailure
+                                  << QStringList{"[ERROR] Failed to parse JSON from response!",
+                                                 "[INFO] Raw response data: <html>busy</html>", parseFailure};
+        QTest::newRow("empty body") << 204 << QByteArray() << QByteArray() << none << parseFailure
+                                    << QStringList{"[ERROR] Response data is empty after decompression.",
+                                                   parseFailure};
+        QTest::newRow("301 is not followed")
+            << 301 << QByteArray() << QByteArray("moved") << none
+            << "[ERROR] Unexpected HTTP Status Code: 301"
+            << QStringList{"[ERROR] Unexpected HTTP Status Code: 301", "[INFO] Response Body: moved"};
+    }
+
+    void answers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentEncoding);
+        QFETCH(QByteArray, body);
+        QFETCH(QJsonObject, pageHeaders);
+        QFETCH(QString, message);
+        QFETCH(QStringList, logLines);
+        CannedAnswer answer{status, "Whatever", {{"Location", server.url("/plain").toEncoded()}},
+                            body,   0,          false};
+        if (!contentEncoding.isEmpty())
+            answer.headers.append({"Content-Encoding", contentEncoding});
+        server.answer("/answer", answer);
+        server.answer("/plain", CannedAnswer{200, "OK", {}, roomJson, 0, false});
+
+        const QJsonObject reply = relay(get(server.url("/answer"), pageHeaders));
+
+        QCOMPARE(reply["message"].toString(), message);
+        QCOMPARE(reply["succeed"].toBool(), message.isEmpty());
+        if (message.isEmpty())
+            QCOMPARE(reply["response"].toObject(), roomObject);
+        QCOMPARE(server.received.size(), 1);
+        const QStringList logged = logText().split('\n').mid(1); // after the raw request line
+        for (int i = 0; i < logLines.size(); ++i)
+            QVERIFY2(i < logged.size() && logged[i].endsWith(" - " + logLines[i]),
+                     qPrintable(logged.join('\n')));
+    }
+
+    void acceptEncodingSent_data()
+    {
+        QTest::addColumn<QJsonObject>("pageHeaders");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("none from the page") << QJsonObject() << QByteArray("gzip");
+        QTest::newRow("the page's own")
+            << QJsonObject{{"Accept-Encoding", "gzip, deflate"}} << QByteArray("gzip, deflate");
+        QTest::newRow("the page's own in lower case")
+            << QJsonObject{{"accept-encoding", "identity"}} << QByteArray("identity");
+    }
+
+    void acceptEncodingSent()
+    {
+        QFETCH(QJsonObject, pageHeaders);
+        QFETCH(QByteArray, sent);
+        server.answer("/plain", CannedAnswer{200, "OK", {}, roomJson, 0, false});
+
+        QVERIFY(relay(get(server.url("/plain"), pageHeaders))["succeed"].toBool());
+
+        QCOMPARE(server.received.size(), 1);
+        QCOMPARE(server.received.first().headers.value("accept-encoding"), sent);
+    }
+
+    void requestAsSent_data()
+    {
+        QTest::addColumn<QString>("requestMethod");
+        QTest::addColumn<QByteArray>("sentMethod");
+        QTest::addColumn<QByteArray>("sentBody");
+        const QString body = R"({"room":"101","guest":"张三"})";
+        QTest::newRow("get in lower case, body ignored") << "get" << QByteArray("GET") << QByteArray();
+        QTest::newRow("Post") << "Post" << QByteArray("POST") << body.toUtf8();
+        QTest::newRow("PUT") << "PUT" << QByteArray("PUT") << body.toUtf8();
+    }
+
+    void requestAsSent()
+    {
+        QFETCH(QString, requestMethod);
+        QFETCH(QByteArray, sentMethod);
+        QFETCH(QByteArray, sentBody);
+        server.answer("/orders", CannedAnswer{200, "OK", {}, roomJson, 0, false});
+        const QJsonObject headers{{"Content-Type", "application/json"},
+                                  {"X-Hotel", "前台"},
+                                  {"X-Count", 5},
+                                  {"X-Flag", true},
+                                  {"X-List", QJsonArray{1}}};
+        const QJsonObject api{{"url", server.url("/orders?page=2").toString()},
+                              {"requestMethod", requestMethod},
+                              {"body", R"({"room":"101","guest":"张三"})"},
+                              {"headers", headers}};
+
+        QCOMPARE(relay(api)["response"].toObject(), roomObject);
+
+        QCOMPARE(server.received.size(), 1);
+        const ReceivedRequest &sent = server.received.first();
+        QCOMPARE(sent.method, sentMethod);
+        QCOMPARE(sent.body, sentBody);
+        QCOMPARE(sent.headers.value("content-type"), QByteArray("application/json"));
+        QCOMPARE(sent.headers.value("x-hotel"), QString("前台").toUtf8());
+        for (const QByteArray name : {"x-count", "x-flag", "x-list"}) {
+            QVERIFY2(sent.headers.contains(name), name.constData());
+            QCOMPARE(sent.headers.value(name), QByteArray());
+        }
+    }
+
+    void refusedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("requestMethod");
+        QTest::addColumn<QString>("message");
+        const QString good = server.url("/plain").toString();
+        QTest::newRow("empty URL") << ""
+                                   << "GET"
+                                   << "[ERROR] Invalid URL: ";
+        QTest::newRow("malformed URL") << "http://[::1/x"
+                                       << "GET"
+                                       << "[ERROR] Invalid URL: http://[::1/x";
+        QTest::newRow("DELETE") << good << "DELETE"
+                                << "[ERROR] Unsupported HTTP requestMethod: DELETE";
+        QTest::newRow("letter case kept") << good << "patch"
+                                          << "[ERROR] Unsupported HTTP requestMethod: patch";
+        QTest::newRow("no verb") << good << ""
+                                 << "[ERROR] Unsupported HTTP requestMethod: ";
+    }
+
+    void refusedBeforeSending()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, requestMethod);
+        QFETCH(QString, message);
+        server.answer("/plain", CannedAnswer{200, "OK", {}, roomJson, 0, false});
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
+
+        const QJsonObject reply = relay({{"url", url}, {"requestMethod", requestMethod}});
+
+        QCOMPARE(reply["succeed"], QJsonValue(false));
+        QCOMPARE(reply["message"].toString(), message);
+        QVERIFY(logText().endsWith(" - " + message + "\n"));
+        QTest::qWait(50);
+        QCOMPARE(server.received.size(), 0);
+    }
+
+    void requestErrors_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("404") << "/missing"
+                             << "server replied: Not Found";
+        QTest::newRow("connection refused") << ""
+                                            << "Connection refused";
+    }
+
+    void requestErrors()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, detail);
+        QUrl url = server.url(path);
+        if (path.isEmpty()) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            url = QUrl(QString("http://127.0.0.1:%1/x").arg(closed.serverPort()));
+        }
+        const QRegularExpression expected("^\\[ERROR\\] Request Error: .*" +
+                                          QRegularExpression::escape(detail));
+        QTest::ignoreMessage(QtDebugMsg, expected);
+
+        const QJsonObject reply = relay(get(url));
+
+        QCOMPARE(reply["succeed"], QJsonValue(false));
+        QVERIFY2(expected.match(reply["message"].toString()).hasMatch(),
+                 qPrintable(reply["message"].toString()));
+        QVERIFY(logText().endsWith(" - " + reply["message"].toString() + "\n"));
+    }
+
+    void oversizedBodies_data()
+    {
+        QTest::addColumn<QByteArray>("contentEncoding");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray huge(80 * MiB, ' ');
+        const QByteArray compressed = qCompress(huge, 9);
+        QTest::newRow("gzip bomb") << QByteArray("gzip") << gzipCompress(huge);
+        QTest::newRow("deflate declaring its size") << QByteArray("deflate") << compressed;
+        QTest::newRow("deflate declaring a small size")
+            << QByteArray("deflate") << withLengthPrefix(compressed, 16);
+        QTest::newRow("plain body") << QByteArray() << QByteArray(64 * MiB + 1, ' ');
+    }
+
+    void oversizedBodies()
+    {
+        QFETCH(QByteArray, contentEncoding);
+        QFETCH(QByteArray, body);
+        CannedAnswer answer{200, "OK", {}, body, 0, false};
+        if (!contentEncoding.isEmpty())
+            answer.headers.append({"Content-Encoding", contentEncoding});
+        server.answer("/bomb", answer);
+
+        const QJsonObject reply = relay(get(server.url("/bomb")));
+
+        QCOMPARE(reply["message"].toString(), parseFailure);
+        QVERIFY2(logText().contains(" - [ERROR] Response data exceeds 64 MiB after decompression.\n"),
+                 qPrintable(logText()));
+    }
+
+    void aSecondRequestIsAnsweredWhileTheFirstWaits()
+    {
+        server.answer("/slow", CannedAnswer{200, "OK", {}, R"({"which":"slow"})", 1500, false});
+        server.answer("/fast", CannedAnswer{200, "OK", {}, R"({"which":"fast"})", 0, false});
+        QSignalSpy replies(host.get(), &Hostara::sendMessage);
+        QTimer::singleShot(200, this, [this] { send(get(server.url("/fast")), "second"); });
+
+        send(get(server.url("/slow")), "first");
+
+        QCOMPARE(replies.size(), 2);
+        QStringList order;
+        for (const auto &reply : replies)
+            order
+                << QJsonDocument::fromJson(reply.first().toString().toUtf8()).object()["channel"].toString();
+        QCOMPARE(order, (QStringList{"second", "first"}));
+    }
+
+    // The second request never gets an answer and times out after ten seconds. Meanwhile the
+    // first one, answered long before, waits beneath it and must still come back as a success.
+    void aTimeoutCoversOnlyItsOwnRequest()
+    {
+        server.answer("/silent", CannedAnswer{200, "OK", {}, {}, 0, true});
+        server.answer("/quick", CannedAnswer{200, "OK", {}, roomJson, 300, false});
+        const QString silentUrl = server.url("/silent").toString();
+        const QString message = "[ERROR] Request timeout for URL: " + silentUrl;
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
+        QSignalSpy replies(host.get(), &Hostara::sendMessage);
+        QElapsedTimer waited;
+        QTimer::singleShot(100, this, [&] {
+            waited.start();
+            send(get(silentUrl), "silent");
+        });
+
+        send(get(server.url("/quick")), "quick");
+
+        QCOMPARE(replies.size(), 2);
+        const QJsonObject timedOut = QJsonDocument::fromJson(replies[0].first().toString().toUtf8()).object();
+        const QJsonObject answered = QJsonDocument::fromJson(replies[1].first().toString().toUtf8()).object();
+        QCOMPARE(timedOut["channel"].toString(), QString("silent"));
+        QCOMPARE(timedOut["message"].toString(), message);
+        QVERIFY2(waited.elapsed() >= 9900, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(answered["channel"].toString(), QString("quick"));
+        QCOMPARE(answered["message"].toString(), QString());
+        QCOMPARE(answered["response"].toObject(), roomObject);
+        QVERIFY(logText().contains(" - " + message + "\n"));
+    }
+};
+
+QTEST_MAIN(TestOtaRequest)
+#include "tst_otarequest.moc"
