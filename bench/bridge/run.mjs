@@ -7,7 +7,7 @@ import { parseArgs } from 'node:util';
 import { buildDir } from './lib/paths.mjs';
 import { scenarios } from './lib/scenarios.mjs';
 import { startServer } from './lib/servers.mjs';
-import { latencySummary, pipelined, sequential, withServerCpu } from './lib/measure.mjs';
+import { latencySummary, medianOfRounds, pipelined, sequential, withServerCpu } from './lib/measure.mjs';
 import { instructionsPerRequest } from './lib/callgrind.mjs';
 import { printReport } from './lib/report.mjs';
 
@@ -19,7 +19,8 @@ const { values: options } = parseArgs({
         sequential: { type: 'string', default: '5000' },
         pipelined: { type: 'string', default: '20000' },
         'in-flight': { type: 'string', default: '64' },
-        'callgrind-requests': { type: 'string', default: '1000' },
+        'callgrind-requests': { type: 'string', default: '2000' },
+        rounds: { type: 'string', default: '3' },
         out: { type: 'string' },
     },
 });
@@ -33,6 +34,7 @@ const counts = {
     pipelined: Number(options.pipelined),
     inFlight: Number(options['in-flight']),
     callgrind: Number(options['callgrind-requests']),
+    rounds: Number(options.rounds),
 };
 const outDir = options.out || path.join(buildDir, 'bench', 'bridge', 'results', new Date().toISOString().replace(/[:.]/g, '-'));
 fs.mkdirSync(outDir, { recursive: true });
@@ -58,11 +60,16 @@ async function measureTimes(name) {
     }
 }
 
-const results = {};
-for (const name of serverNames) {
-    console.error(`timing ${name} ...`);
-    results[name] = await measureTimes(name);
+// Rounds alternate between the servers, so a burst of load from elsewhere on this shared machine
+// hits one round of each rather than all rounds of one; each figure is the median over rounds.
+const rounds = Object.fromEntries(serverNames.map((name) => [name, []]));
+for (let round = 1; round <= counts.rounds; ++round) {
+    for (const name of serverNames) {
+        console.error(`round ${round}: timing ${name} ...`);
+        rounds[name].push(await measureTimes(name));
+    }
 }
+const results = Object.fromEntries(serverNames.map((name) => [name, medianOfRounds(rounds[name])]));
 if (counts.callgrind > 0) {
     for (const name of serverNames) {
         console.error(`callgrind ${name} ...`);
@@ -71,6 +78,6 @@ if (counts.callgrind > 0) {
     }
 }
 
-fs.writeFileSync(path.join(outDir, 'results.json'), JSON.stringify({ scenario: options.scenario, counts, results }, null, 2));
+fs.writeFileSync(path.join(outDir, 'results.json'), JSON.stringify({ scenario: options.scenario, counts, results, rounds }, null, 2));
 printReport(scenario, counts, results);
 console.error(`results and profiles in ${outDir}`);

@@ -58,3 +58,13 @@ export async function withServerCpu(pid, work) {
     const result = await work();
     return { result, cpuSeconds: cpuSeconds(pid) - before };
 }
+
+// Each figure's median over the rounds of one server.
+export function medianOfRounds(rounds) {
+    const median = {};
+    for (const key of Object.keys(rounds[0])) {
+        const values = rounds.map((round) => round[key]).sort((a, b) => a - b);
+        median[key] = values[Math.floor(values.length / 2)];
+    }
+    return median;
+}

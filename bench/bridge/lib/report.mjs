@@ -6,7 +6,7 @@ const fixed = (value, digits) => (value === undefined ? '-' : value.toFixed(digi
 
 export function printReport(scenario, counts, results) {
     console.log(`Scenario: ${scenario.description}; request ${scenario.requests.map((r) => r.length).join('+')} bytes`);
-    console.log(`Latency over ${counts.sequential} sequential requests after ${counts.warmup} warm-up; ` +
+    console.log(`Medians over ${counts.rounds} alternating rounds. Latency over ${counts.sequential} sequential requests after ${counts.warmup} warm-up; ` +
         `throughput over ${counts.pipelined} requests with ${counts.inFlight} in flight; ` +
         `instructions from callgrind over ${counts.callgrind} vs ${2 * counts.callgrind} requests.\n`);
     console.log('| server | p50 µs | p99 µs | req/s (64 in flight) | CPU µs/req seq | CPU µs/req pipelined | instructions/req |');
