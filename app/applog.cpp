@@ -6,6 +6,34 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Turning the clock into local-time text (time-zone look-up, calendar formatting) costs more
+// than the rest of an entry, yet the text changes once a second; each thread keeps the last one.
+// Plain data, so an entry written during process exit never meets a destroyed cache.
+QString currentTimestamp()
+{
+    constexpr int length = 19; // yyyy-MM-dd HH:mm:ss
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local char cachedText[length];
+
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != cachedSecond) {
+        const QByteArray text =
+            QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        if (text.size() != length)
+            return QString::fromLatin1(text);
+        std::memcpy(cachedText, text.constData(), length);
+        cachedSecond = second;
+    }
+    return QString::fromLatin1(cachedText, length);
+}
+
+} // namespace
+
 void AppLog(const QString &message)
 {
     // Opened and closed per entry so that every line is on disk even if the process dies next.
@@ -15,6 +43,5 @@ void AppLog(const QString &message)
         return;
     }
     QTextStream out(&file);
-    out << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << " - " << message
-        << "\n";
+    out << currentTimestamp() << " - " << message << "\n";
 }

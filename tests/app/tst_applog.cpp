@@ -44,6 +44,22 @@ private slots:
         }
     }
 
+    void stampFollowsTheClockIntoTheNextSecond()
+    {
+        const auto stampOf = [](const QString &line) {
+            return QDateTime::fromString(line.left(19), "yyyy-MM-dd HH:mm:ss").toSecsSinceEpoch();
+        };
+        AppLog("first");
+        const qint64 first = stampOf(logLines().first());
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > first, 3000);
+
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        AppLog("second");
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        const qint64 second = stampOf(logLines().at(1));
+        QVERIFY2(second >= before && second <= after, qPrintable(logLines().at(1)));
+    }
+
     void keepsEarlierEntriesAndEmbeddedLineBreaks()
     {
         AppLog("before");
