@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QTextStream>
 
 #include <cstring>
 #include <limits>
@@ -42,6 +41,10 @@ void AppLog(const QString &message)
         qDebug() << "[ERROR] Failed to open log file.";
         return;
     }
-    QTextStream out(&file);
-    out << currentTimestamp() << " - " << message << "\n";
+    // The local 8-bit encoding is what a text stream without a codec would write; encoding the
+    // whole entry at once spares building a stream and its buffers for every line.
+    const QString entry = currentTimestamp() + QStringLiteral(" - ") + message + QLatin1Char('\n');
+    file.write(entry.toLocal8Bit());
+    if (!file.flush())
+        qDebug() << "[ERROR] Failed to write log file:" << file.errorString();
 }

@@ -90,6 +90,15 @@ private slots:
         AppLog("kept");
         QCOMPARE(logLines().size(), 2);
     }
+
+    void reportsAnEntryThatCannotBeWritten()
+    {
+        // /dev/full opens for appending and refuses every write, as a full disk does.
+        QVERIFY(QFile::link("/dev/full", logPath()));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[ERROR\\] Failed to write log file: .+"));
+        AppLog("lost");
+        QVERIFY(QFile::remove(logPath()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppLog)
