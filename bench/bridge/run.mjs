@@ -7,7 +7,7 @@ import { parseArgs } from 'node:util';
 import { buildDir } from './lib/paths.mjs';
 import { scenarios } from './lib/scenarios.mjs';
 import { startServer } from './lib/servers.mjs';
-import { latencySummary, medianOfRounds, pipelined, sequential, withServerCpu } from './lib/measure.mjs';
+import { checkReplies, latencySummary, medianOfRounds, pipelined, sequential, withServerCpu } from './lib/measure.mjs';
 import { instructionsPerRequest } from './lib/callgrind.mjs';
 import { printReport } from './lib/report.mjs';
 
@@ -43,6 +43,7 @@ async function measureTimes(name) {
     const server = await startServer(name, { env: scenario.env() });
     try {
         const client = await server.connect();
+        await checkReplies(client, scenario.requests);
         await sequential(client, scenario.requests, counts.warmup);
         const latency = await withServerCpu(server.pid, () => sequential(client, scenario.requests, counts.sequential));
         const throughput = await withServerCpu(server.pid, () =>

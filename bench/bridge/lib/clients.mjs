@@ -1,5 +1,6 @@
 // Page-side clients. Each offers send(text) and one reply callback; replies arrive in the order
 // the requests were sent, since every server answers a connection's requests one by one.
+// replyMessage(reply) gives the JSON text a reply carries, for checking what came back.
 import { QWebChannel, WebSocket } from './paths.mjs';
 
 function openSocket(url) {
@@ -38,6 +39,7 @@ export async function connectWebChannel(url) {
     return {
         send: (text) => qtClient.receiveMessage(text, ignoreResponse),
         onReply: hub.onReply,
+        replyMessage: (reply) => reply,
         close: () => socket.close(),
     };
 }
@@ -51,6 +53,7 @@ export async function connectEcho(url) {
     return {
         send: (text) => socket.send(JSON.stringify({ type: 6, object: 'qtClient', method: 5, args: [text], id: id++ })),
         onReply: hub.onReply,
+        replyMessage: (reply) => JSON.parse(reply).args[0],
         close: () => socket.close(),
     };
 }

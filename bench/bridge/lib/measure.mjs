@@ -16,6 +16,19 @@ function percentile(sorted, fraction) {
     return sorted[Math.min(sorted.length - 1, Math.ceil(fraction * sorted.length) - 1)];
 }
 
+// Sends each request once and fails unless every reply names the request's method, so a
+// server that answers something else is not timed as if it worked.
+export async function checkReplies(client, requests) {
+    for (const request of requests) {
+        const replied = new Promise((resolve) => client.onReply(resolve));
+        client.send(request);
+        const reply = await replied;
+        const expected = JSON.parse(request).method;
+        const answered = JSON.parse(client.replyMessage(reply)).method;
+        if (answered !== expected) throw new Error(`request for ${expected} answered with: ${reply}`);
+    }
+}
+
 // One request at a time; returns each round trip in microseconds.
 export async function sequential(client, requests, count) {
     const latencies = new Float64Array(count);
