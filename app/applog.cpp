@@ -4,7 +4,34 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QTextStream>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Turning the clock into local-time text (time-zone look-up, calendar formatting) costs more
+// than the rest of an entry, yet the text changes once a second; each thread keeps the last one.
+// Plain data, so an entry written during process exit never meets a destroyed cache.
+QString currentTimestamp()
+{
+    constexpr int length = 19; // yyyy-MM-dd HH:mm:ss
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local char cachedText[length];
+
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != cachedSecond) {
+        const QByteArray text =
+            QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        if (text.size() != length)
+            return QString::fromLatin1(text);
+        std::memcpy(cachedText, text.constData(), length);
+        cachedSecond = second;
+    }
+    return QString::fromLatin1(cachedText, length);
+}
+
+} // namespace
 
 void AppLog(const QString &message)
 {
@@ -14,7 +41,10 @@ void AppLog(const QString &message)
         qDebug() << "[ERROR] Failed to open log file.";
         return;
     }
-    QTextStream out(&file);
-    out << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << " - " << message
-        << "\n";
+    // The local 8-bit encoding is what a text stream without a codec would write; encoding the
+    // whole entry at once spares building a stream and its buffers for every line.
+    const QString entry = currentTimestamp() + QStringLiteral(" - ") + message + QLatin1Char('\n');
+    file.write(entry.toLocal8Bit());
+    if (!file.flush())
+        qDebug() << "[ERROR] Failed to write log file:" << file.errorString();
 }

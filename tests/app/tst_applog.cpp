@@ -44,6 +44,22 @@ private slots:
         }
     }
 
+    void stampFollowsTheClockIntoTheNextSecond()
+    {
+        const auto stampOf = [](const QString &line) {
+            return QDateTime::fromString(line.left(19), "yyyy-MM-dd HH:mm:ss").toSecsSinceEpoch();
+        };
+        AppLog("first");
+        const qint64 first = stampOf(logLines().first());
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > first, 3000);
+
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        AppLog("second");
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        const qint64 second = stampOf(logLines().at(1));
+        QVERIFY2(second >= before && second <= after, qPrintable(logLines().at(1)));
+    }
+
     void keepsEarlierEntriesAndEmbeddedLineBreaks()
     {
         AppLog("before");
@@ -73,6 +89,15 @@ private slots:
 
         AppLog("kept");
         QCOMPARE(logLines().size(), 2);
+    }
+
+    void reportsAnEntryThatCannotBeWritten()
+    {
+        // /dev/full opens for appending and refuses every write, as a full disk does.
+        QVERIFY(QFile::link("/dev/full", logPath()));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[ERROR\\] Failed to write log file: .+"));
+        AppLog("lost");
+        QVERIFY(QFile::remove(logPath()));
     }
 };
 
