@@ -58,6 +58,11 @@ QString Downloader::downloadDir() const
     return m_downloadDir.absolutePath();
 }
 
+bool Downloader::isDownloading() const
+{
+    return m_reply && !m_reply->isFinished();
+}
+
 void Downloader::setExpectedSha256(const QString &sha256)
 {
     m_expectedSha256 = sha256.trimmed().toLower();
@@ -111,6 +116,7 @@ void Downloader::startDownload(const QUrl &url)
         request.setRawHeader("User-Agent", m_userAgentString.toUtf8());
 
     m_reply = m_manager->get(request);
+    m_received = 0;
     m_startTime = secondsSinceEpoch();
 
     if (!m_downloadDir.exists())
@@ -120,6 +126,9 @@ void Downloader::startDownload(const QUrl &url)
 
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Downloader::metaDataChanged);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::updateProgress);
+    // Progress signals come seldom (at times only at the end); on a fast line that is far too
+    // much to hold in memory, so every piece goes to the file as it arrives.
+    connect(m_reply, &QNetworkReply::readyRead, this, &Downloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Downloader::finished);
     showNormal();
 }
@@ -143,6 +152,12 @@ void Downloader::metaDataChanged()
 
 void Downloader::updateProgress(qlonglong received, qlonglong total)
 {
+    showProgress(received, total);
+    saveFile(received, total);
+}
+
+void Downloader::showProgress(qint64 received, qint64 total)
+{
     if (total <= 0) {
         m_ui->progressBar->setRange(0, 0);
         m_ui->progressBar->setValue(-1);
@@ -154,19 +169,25 @@ void Downloader::updateProgress(qlonglong received, qlonglong total)
         calculateSizes(received, total);
         calculateTimeRemaining(received, total);
     }
-    // An answer without length must reach the file too, not pile up in the reply.
-    saveFile(received, total);
 }
 
+// Redirects are followed by the network manager within the redirect policy; one it refuses (to a
+// less safe scheme) ends the reply with an error and must not be followed here behind its back.
 void Downloader::saveFile(qlonglong, qlonglong)
 {
-    const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (!target.isEmpty()) {
-        startDownload(m_reply->url().resolved(target));
-        return;
-    }
     if (!appendReceivedData())
         failSaving(partialPath());
+}
+
+// The network manager reports progress only now and then; the window follows every piece.
+void Downloader::onReadyRead()
+{
+    if (!appendReceivedData()) {
+        failSaving(partialPath());
+        return;
+    }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    showProgress(m_received, length.isValid() ? length.toLongLong() : -1);
 }
 
 void Downloader::calculateSizes(qlonglong received, qlonglong total)
@@ -296,7 +317,11 @@ QString Downloader::finalPath() const
 
 bool Downloader::appendReceivedData()
 {
+    // An aborted reply is closed and has nothing more to give.
+    if (!m_reply->isOpen())
+        return true;
     const QByteArray data = m_reply->readAll();
+    m_received += data.size();
     QFile file(partialPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;

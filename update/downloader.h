@@ -27,6 +27,7 @@ public:
     QString downloadDir() const;
     QString fileName() const { return m_fileName; }
     bool useCustomInstallProcedures() const { return m_useCustomInstallProcedures; }
+    bool isDownloading() const;
     // Hex SHA-256 the finished file must have; empty accepts any file.
     void setExpectedSha256(const QString &sha256);
 
@@ -48,12 +49,14 @@ private slots:
     void installUpdate();
     void cancelDownload();
     void saveFile(qlonglong received, qlonglong total);
+    void onReadyRead();
     void calculateSizes(qlonglong received, qlonglong total);
     void updateProgress(qlonglong received, qlonglong total);
     void calculateTimeRemaining(qlonglong received, qlonglong total);
     void authenticate(QNetworkReply *reply, QAuthenticator *authenticator);
 
 private:
+    void showProgress(qint64 received, qint64 total);
     QString partialPath() const;
     QString finalPath() const;
     bool appendReceivedData();
@@ -63,6 +66,7 @@ private:
 
     QString m_urlId;
     quint32 m_startTime = 0;
+    qint64 m_received = 0;
     QDir m_downloadDir;
     QString m_fileName;
     std::unique_ptr<Ui::Downloader> m_ui;

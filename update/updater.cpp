@@ -63,10 +63,9 @@ void Updater::onReply(QNetworkReply *reply)
 {
     reply->deleteLater();
     // The network manager follows redirects itself, within the redirect policy; the checker
-    // keeps the address it was sent to.
-    const QString finalUrl = reply->url().toString();
-    if (!finalUrl.isEmpty() && finalUrl != m_url && reply->error() == QNetworkReply::NoError)
-        m_url = finalUrl;
+    // keeps the address it ended up at.
+    if (reply->url() != reply->request().url())
+        m_url = reply->url().toString();
 
     if (reply->error() != QNetworkReply::NoError) {
         setUpdateAvailable(false);

@@ -82,6 +82,21 @@ QByteArray TestHttpServer::generatedBody(qint64 size)
     return body;
 }
 
+TestHttpServer::Response TestHttpServer::redirect(const QByteArray &location)
+{
+    Response response;
+    response.status = 302;
+    response.headers << qMakePair(QByteArray("Location"), location);
+    return response;
+}
+
+TestHttpServer::Response TestHttpServer::text(const QByteArray &body)
+{
+    Response response;
+    response.body = body;
+    return response;
+}
+
 void TestHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -124,11 +139,16 @@ void TestHttpServer::readRequest(QTcpSocket *socket)
 void TestHttpServer::answer(QTcpSocket *socket, const Request &request)
 {
     Connection *connection = m_connections.value(socket);
-    Response response = m_routes.value(request.path, Response{404, {}, "not found", -1, false, -1, {}});
-    if (!response.basicCredentials.isEmpty() &&
-        request.headers.value("authorization") != "Basic " + response.basicCredentials.toBase64()) {
-        response =
-            Response{401, {{"WWW-Authenticate", "Basic realm=\"updates\""}}, "denied", -1, false, -1, {}};
+    const QByteArray path = request.path.split('?').first();
+    Response response = m_routes.value(path);
+    if (!m_routes.contains(path)) {
+        response.status = 404;
+        response.body = "not found";
+    } else if (!response.basicCredentials.isEmpty() &&
+               request.headers.value("authorization") != "Basic " + response.basicCredentials.toBase64()) {
+        response = text("denied");
+        response.status = 401;
+        response.headers << qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"updates\""));
     }
     connection->response = response;
 
@@ -156,6 +176,11 @@ void TestHttpServer::writeMore(QTcpSocket *socket)
         qint64 length = qMin(pieceSize, size - connection->sent);
         if (response.dropAfter >= 0)
             length = qMin(length, response.dropAfter - connection->sent);
+        if (response.stallAfter >= 0) {
+            length = qMin(length, response.stallAfter - connection->sent);
+            if (length <= 0)
+                return;
+        }
         if (length <= 0) {
             connection->answering = false;
             socket->disconnectFromHost();

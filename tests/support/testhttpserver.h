@@ -28,9 +28,13 @@ public:
         bool chunked = false;
         // When not negative, the connection is cut after this many body bytes.
         qint64 dropAfter = -1;
+        // When not negative, the answer stops after this many body bytes and the connection stays open.
+        qint64 stallAfter = -1;
         // When not empty ("user:password"), requests without these Basic credentials get 401.
         QByteArray basicCredentials;
     };
+    static Response redirect(const QByteArray &location);
+    static Response text(const QByteArray &body);
 
     struct Request
     {
