@@ -73,9 +73,14 @@ void Downloader::setUrlId(const QString &url)
     m_urlId = url;
 }
 
+// The name comes from the server (Content-Disposition) or the feed: only its last path
+// segment is used, so a name like "../x" cannot place the file outside the download folder.
 void Downloader::setFileName(const QString &file)
 {
-    m_fileName = file.isEmpty() ? defaultFileName : file;
+    const QString name =
+        file.mid(qMax(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const bool usable = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+    m_fileName = usable ? name : defaultFileName;
 }
 
 void Downloader::setUserAgentString(const QString &agent)
@@ -101,8 +106,8 @@ void Downloader::startDownload(const QUrl &url)
     m_ui->downloadLabel->setText(tr("Downloading updates"));
     m_ui->timeLabel->setText(tr("Time remaining") + QStringLiteral(": ") + tr("unknown"));
 
-    // A restart (a redirect, or a new attempt) must not let the old transfer write into the
-    // new partial file or finish in its name.
+    // A new attempt must not let an old transfer write into the new partial file or finish in
+    // its name.
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();

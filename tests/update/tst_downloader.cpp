@@ -146,6 +146,15 @@ private slots:
         QTest::newRow("quotes stay in the name")
             << QByteArray("attachment; filename=\"q.exe\"") << false << "setup_1.exe"
             << "\"q.exe\"";
+        QTest::newRow("name with a path stays in the folder")
+            << QByteArray("attachment; filename=../../evil.exe") << false << "setup_1.exe"
+            << "evil.exe";
+        QTest::newRow("name with a Windows path stays in the folder")
+            << QByteArray("attachment; filename=..\\..\\evil.exe") << false << "setup_1.exe"
+            << "evil.exe";
+        QTest::newRow("parent folder as name")
+            << QByteArray("attachment; filename=..") << false << "setup_1.exe"
+            << "hostara_update.exe";
         QTest::newRow("no filename member") << QByteArray("inline") << false << "setup_1.exe"
                                             << "hostara_update.exe";
         QTest::newRow("chunked without length") << QByteArray() << true << "setup_4.exe"
