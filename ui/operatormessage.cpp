@@ -21,11 +21,14 @@ QMessageBox::Icon iconOf(Kind kind)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButton show(const Message &message, QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton show(const Message &message, QMessageBox::StandardButton defaultButton,
+                                 QWidget *parent = nullptr)
 {
     if (activeRecorder)
         return activeRecorder->record(message, defaultButton);
-    QMessageBox box(iconOf(message.kind), message.title, message.text, message.buttons);
+    QMessageBox box(iconOf(message.kind), message.title, message.text, message.buttons, parent);
+    box.setTextFormat(message.textFormat);
+    box.setInformativeText(message.informativeText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -35,23 +38,30 @@ QMessageBox::StandardButton show(const Message &message, QMessageBox::StandardBu
 
 void information(const QString &title, const QString &text)
 {
-    show({Kind::Information, title, text, QMessageBox::Ok}, QMessageBox::Ok);
+    show({Kind::Information, title, text, QMessageBox::Ok, QString(), Qt::AutoText}, QMessageBox::Ok);
 }
 
 void warning(const QString &title, const QString &text)
 {
-    show({Kind::Warning, title, text, QMessageBox::Ok}, QMessageBox::Ok);
+    show({Kind::Warning, title, text, QMessageBox::Ok, QString(), Qt::AutoText}, QMessageBox::Ok);
 }
 
 void critical(const QString &title, const QString &text)
 {
-    show({Kind::Critical, title, text, QMessageBox::Ok}, QMessageBox::Ok);
+    show({Kind::Critical, title, text, QMessageBox::Ok, QString(), Qt::AutoText}, QMessageBox::Ok);
 }
 
 QMessageBox::StandardButton ask(Kind kind, const QString &title, const QString &text,
-                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton)
 {
-    return show({kind, title, text, buttons}, defaultButton);
+    return show({kind, title, text, buttons, QString(), Qt::AutoText}, defaultButton);
+}
+
+QMessageBox::StandardButton ask(const Message &message, QMessageBox::StandardButton defaultButton,
+                                QWidget *parent)
+{
+    return show(message, defaultButton, parent);
 }
 
 Recorder::Recorder() : m_previous(activeRecorder)
@@ -69,7 +79,8 @@ void Recorder::answerNext(QMessageBox::StandardButton answer)
     m_answers.append(answer);
 }
 
-QMessageBox::StandardButton Recorder::record(const Message &message, QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton Recorder::record(const Message &message,
+                                             QMessageBox::StandardButton defaultButton)
 {
     m_messages.append(message);
     if (!m_answers.isEmpty())

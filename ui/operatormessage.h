@@ -16,6 +16,8 @@ struct Message
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
+    QString informativeText;
+    Qt::TextFormat textFormat;
 };
 
 // Modal boxes without parent and with one OK button.
@@ -27,6 +29,10 @@ void critical(const QString &title, const QString &text);
 QMessageBox::StandardButton ask(Kind kind, const QString &title, const QString &text,
                                 QMessageBox::StandardButtons buttons,
                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The same for boxes that carry an informative text, a text format or a parent window.
+QMessageBox::StandardButton ask(const Message &message, QMessageBox::StandardButton defaultButton,
+                                QWidget *parent = nullptr);
 
 // While a Recorder exists, boxes are recorded instead of shown. Questions get the queued
 // answers in order, then the default button (or the first given button without a default).

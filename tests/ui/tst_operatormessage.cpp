@@ -30,7 +30,23 @@ private slots:
 
         QCOMPARE(ask(Kind::Question, "Updater", "Install?", buttons, QMessageBox::Yes), QMessageBox::No);
         QCOMPARE(ask(Kind::Question, "Updater", "Install?", buttons, QMessageBox::Yes), QMessageBox::Yes);
-        QCOMPARE(ask(Kind::Question, "Updater", "Install?", QMessageBox::Ok | QMessageBox::Cancel), QMessageBox::Ok);
+        QCOMPARE(ask(Kind::Question, "Updater", "Install?", QMessageBox::Ok | QMessageBox::Cancel),
+                 QMessageBox::Ok);
+    }
+
+    void recordsInformativeTextAndFormatOfFullMessages()
+    {
+        Recorder recorder;
+        recorder.answerNext(QMessageBox::Cancel);
+        const Message question{Kind::Question,      QString(),
+                               "<h3>Install?</h3>", QMessageBox::Ok | QMessageBox::Cancel,
+                               "Click \"OK\"",      Qt::RichText};
+
+        QCOMPARE(ask(question, QMessageBox::Ok), QMessageBox::Cancel);
+        QCOMPARE(recorder.messages().size(), 1);
+        QCOMPARE(recorder.messages()[0].informativeText, QString("Click \"OK\""));
+        QCOMPARE(recorder.messages()[0].textFormat, Qt::RichText);
+        QCOMPARE(recorder.messages()[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
     }
 
     void nestedRecordersRestoreTheOuterOne()

@@ -1,0 +1,207 @@
+#include "testhttpserver.h"
+
+#include <QTcpSocket>
+
+struct TestHttpServer::Connection
+{
+    QByteArray received;
+    Response response;
+    qint64 sent = 0;
+    bool answering = false;
+};
+
+namespace {
+
+const qint64 pieceSize = 64 * 1024;
+const qint64 maxPending = 256 * 1024;
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    }
+    return "Status";
+}
+
+qint64 bodySizeOf(const TestHttpServer::Response &response)
+{
+    return response.generatedSize >= 0 ? response.generatedSize : response.body.size();
+}
+
+} // namespace
+
+TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    qDeleteAll(m_connections);
+}
+
+bool TestHttpServer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+QUrl TestHttpServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+}
+
+void TestHttpServer::route(const QByteArray &path, const Response &response)
+{
+    m_routes.insert(path, response);
+}
+
+QList<TestHttpServer::Request> TestHttpServer::requestsFor(const QByteArray &path) const
+{
+    QList<Request> matching;
+    for (const Request &request : m_requests) {
+        if (request.path == path)
+            matching << request;
+    }
+    return matching;
+}
+
+QByteArray TestHttpServer::generatedBody(qint64 size)
+{
+    QByteArray body(int(size), Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        body[int(i)] = generatedByte(i);
+    return body;
+}
+
+TestHttpServer::Response TestHttpServer::redirect(const QByteArray &location)
+{
+    Response response;
+    response.status = 302;
+    response.headers << qMakePair(QByteArray("Location"), location);
+    return response;
+}
+
+TestHttpServer::Response TestHttpServer::text(const QByteArray &body)
+{
+    Response response;
+    response.body = body;
+    return response;
+}
+
+void TestHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_connections.insert(socket, new Connection);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { writeMore(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            delete m_connections.take(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TestHttpServer::readRequest(QTcpSocket *socket)
+{
+    Connection *connection = m_connections.value(socket);
+    if (!connection || connection->answering)
+        return;
+    connection->received += socket->readAll();
+    const int end = connection->received.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+
+    const QList<QByteArray> lines = connection->received.left(end).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    Request request;
+    request.method = requestLine.value(0);
+    request.path = requestLine.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                   lines[i].mid(colon + 1).trimmed());
+    }
+    m_requests << request;
+    connection->answering = true;
+    answer(socket, request);
+}
+
+void TestHttpServer::answer(QTcpSocket *socket, const Request &request)
+{
+    Connection *connection = m_connections.value(socket);
+    const QByteArray path = request.path.split('?').first();
+    Response response = m_routes.value(path);
+    if (!m_routes.contains(path)) {
+        response.status = 404;
+        response.body = "not found";
+    } else if (!response.basicCredentials.isEmpty() &&
+               request.headers.value("authorization") != "Basic " + response.basicCredentials.toBase64()) {
+        response = text("denied");
+        response.status = 401;
+        response.headers << qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"updates\""));
+    }
+    connection->response = response;
+
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
+    for (const auto &header : response.headers)
+        head += header.first + ": " + header.second + "\r\n";
+    if (response.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(bodySizeOf(response)) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    writeMore(socket);
+}
+
+void TestHttpServer::writeMore(QTcpSocket *socket)
+{
+    Connection *connection = m_connections.value(socket);
+    if (!connection || !connection->answering)
+        return;
+    const Response &response = connection->response;
+    const qint64 size = bodySizeOf(response);
+    while (socket->bytesToWrite() < maxPending && connection->sent < size) {
+        qint64 length = qMin(pieceSize, size - connection->sent);
+        if (response.dropAfter >= 0)
+            length = qMin(length, response.dropAfter - connection->sent);
+        if (response.stallAfter >= 0) {
+            length = qMin(length, response.stallAfter - connection->sent);
+            if (length <= 0)
+                return;
+        }
+        if (length <= 0) {
+            connection->answering = false;
+            socket->disconnectFromHost();
+            return;
+        }
+        QByteArray piece = response.generatedSize >= 0
+                               ? QByteArray(int(length), Qt::Uninitialized)
+                               : response.body.mid(int(connection->sent), int(length));
+        if (response.generatedSize >= 0) {
+            for (qint64 i = 0; i < length; ++i)
+                piece[int(i)] = generatedByte(connection->sent + i);
+        }
+        if (response.chunked)
+            piece = QByteArray::number(length, 16) + "\r\n" + piece + "\r\n";
+        socket->write(piece);
+        connection->sent += length;
+    }
+    if (connection->sent < size)
+        return;
+    if (response.chunked && (response.dropAfter < 0 || response.dropAfter > size))
+        socket->write("0\r\n\r\n");
+    connection->answering = false;
+    socket->disconnectFromHost();
+}

@@ -1,0 +1,363 @@
+#include "downloader.h"
+
+#include "applicationquit.h"
+#include "authenticatedialog.h"
+#include "downloadtexts.h"
+#include "operatormessage.h"
+#include "ui_downloader.h"
+
+#include <QAuthenticator>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QIcon>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+namespace {
+
+const QString defaultFileName = QStringLiteral("hostara_update.exe");
+const int transferTimeoutMs = 10000;
+
+quint32 secondsSinceEpoch()
+{
+    return quint32(QDateTime::currentSecsSinceEpoch());
+}
+
+} // namespace
+
+Downloader::Downloader(QWidget *parent)
+    : QWidget(parent), m_downloadDir(QDir::homePath() + QStringLiteral("/Downloads/")),
+      m_fileName(defaultFileName), m_ui(new Ui::Downloader), m_manager(new QNetworkAccessManager)
+{
+    m_ui->setupUi(this);
+    setWindowIcon(QIcon());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+
+    m_ui->openButton->setEnabled(false);
+    m_ui->openButton->hide();
+    connect(m_ui->stopButton, &QPushButton::clicked, this, &Downloader::cancelDownload);
+    connect(m_ui->openButton, &QPushButton::clicked, this, &Downloader::installUpdate);
+    connect(m_manager.get(), &QNetworkAccessManager::authenticationRequired, this, &Downloader::authenticate);
+
+    setFixedSize(minimumSizeHint());
+}
+
+Downloader::~Downloader() = default;
+
+void Downloader::setDownloadDir(const QString &downloadDir)
+{
+    if (m_downloadDir.absolutePath() != downloadDir)
+        m_downloadDir = QDir(downloadDir);
+}
+
+QString Downloader::downloadDir() const
+{
+    return m_downloadDir.absolutePath();
+}
+
+bool Downloader::isDownloading() const
+{
+    return m_reply && !m_reply->isFinished();
+}
+
+void Downloader::setExpectedSha256(const QString &sha256)
+{
+    m_expectedSha256 = sha256.trimmed().toLower();
+}
+
+void Downloader::setUrlId(const QString &url)
+{
+    m_urlId = url;
+}
+
+// The name comes from the server (Content-Disposition) or the feed: only its last path
+// segment is used, so a name like "../x" cannot place the file outside the download folder.
+void Downloader::setFileName(const QString &file)
+{
+    const QString name =
+        file.mid(qMax(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const bool usable = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+    m_fileName = usable ? name : defaultFileName;
+}
+
+void Downloader::setUserAgentString(const QString &agent)
+{
+    m_userAgentString = agent;
+}
+
+void Downloader::setUseCustomInstallProcedures(bool custom)
+{
+    m_useCustomInstallProcedures = custom;
+}
+
+void Downloader::setMandatoryUpdate(bool mandatory_update)
+{
+    m_mandatoryUpdate = mandatory_update;
+}
+
+void Downloader::startDownload(const QUrl &url)
+{
+    m_ui->progressBar->setRange(0, 100);
+    m_ui->progressBar->setValue(0);
+    m_ui->stopButton->setText(tr("Stop"));
+    m_ui->downloadLabel->setText(tr("Downloading updates"));
+    m_ui->timeLabel->setText(tr("Time remaining") + QStringLiteral(": ") + tr("unknown"));
+
+    // A new attempt must not let an old transfer write into the new partial file or finish in
+    // its name.
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(transferTimeoutMs);
+    if (!m_userAgentString.isEmpty())
+        request.setRawHeader("User-Agent", m_userAgentString.toUtf8());
+
+    m_reply = m_manager->get(request);
+    m_received = 0;
+    m_startTime = secondsSinceEpoch();
+
+    if (!m_downloadDir.exists())
+        m_downloadDir.mkpath(QStringLiteral("."));
+    QFile::remove(finalPath());
+    QFile::remove(partialPath());
+
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &Downloader::metaDataChanged);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::updateProgress);
+    // Progress signals come seldom (at times only at the end); on a fast line that is far too
+    // much to hold in memory, so every piece goes to the file as it arrives.
+    connect(m_reply, &QNetworkReply::readyRead, this, &Downloader::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &Downloader::finished);
+    showNormal();
+}
+
+void Downloader::metaDataChanged()
+{
+    if (!m_reply->hasRawHeader("Content-Disposition"))
+        return;
+    const QString disposition =
+        QString::fromLatin1(QByteArray::fromPercentEncoding(m_reply->rawHeader("Content-Disposition")));
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("filename=(\\S+)")).match(disposition);
+    const QString previousName = m_fileName;
+    setFileName(match.hasMatch() ? match.captured(1) : QString());
+    // Leftovers under the new name would otherwise be appended to or block the final rename.
+    if (m_fileName != previousName) {
+        QFile::remove(finalPath());
+        QFile::remove(partialPath());
+    }
+}
+
+void Downloader::updateProgress(qlonglong received, qlonglong total)
+{
+    showProgress(received, total);
+    saveFile(received, total);
+}
+
+void Downloader::showProgress(qint64 received, qint64 total)
+{
+    if (total <= 0) {
+        m_ui->progressBar->setRange(0, 0);
+        m_ui->progressBar->setValue(-1);
+        m_ui->downloadLabel->setText(tr("Downloading Updates") + QStringLiteral("..."));
+        m_ui->timeLabel->setText(QStringLiteral("%1: %2").arg(tr("Time Remaining"), tr("Unknown")));
+    } else {
+        m_ui->progressBar->setRange(0, 100);
+        m_ui->progressBar->setValue(int(received * 100 / total));
+        calculateSizes(received, total);
+        calculateTimeRemaining(received, total);
+    }
+}
+
+// Redirects are followed by the network manager within the redirect policy; one it refuses (to a
+// less safe scheme) ends the reply with an error and must not be followed here behind its back.
+void Downloader::saveFile(qlonglong, qlonglong)
+{
+    if (!appendReceivedData())
+        failSaving(partialPath());
+}
+
+// The network manager reports progress only now and then; the window follows every piece.
+void Downloader::onReadyRead()
+{
+    if (!appendReceivedData()) {
+        failSaving(partialPath());
+        return;
+    }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    showProgress(m_received, length.isValid() ? length.toLongLong() : -1);
+}
+
+void Downloader::calculateSizes(qlonglong received, qlonglong total)
+{
+    m_ui->downloadLabel->setText(tr("Downloading updates") + QStringLiteral(" (") +
+                                 DownloadTexts::size(received) + QStringLiteral(" ") + tr("of") +
+                                 QStringLiteral(" ") + DownloadTexts::size(total) + QStringLiteral(")"));
+}
+
+void Downloader::calculateTimeRemaining(qlonglong received, qlonglong total)
+{
+    const quint32 elapsed = secondsSinceEpoch() - m_startTime;
+    if (elapsed == 0)
+        return;
+    m_ui->timeLabel->setText(DownloadTexts::timeRemainingLabel(received, total, elapsed));
+}
+
+void Downloader::finished()
+{
+    QNetworkReply *reply = m_reply;
+    if (reply->error() != QNetworkReply::NoError) {
+        QFile::remove(partialPath());
+        return;
+    }
+    if (!appendReceivedData()) {
+        failSaving(partialPath());
+        return;
+    }
+    if (!m_expectedSha256.isEmpty() && !matchesExpectedSha256(partialPath())) {
+        rejectDamagedFile();
+        return;
+    }
+    if (!QFile::rename(partialPath(), finalPath())) {
+        failSaving(finalPath());
+        return;
+    }
+    emit downloadFinished(m_urlId, finalPath());
+    reply->close();
+    installUpdate();
+    hide();
+}
+
+void Downloader::installUpdate()
+{
+    if (m_useCustomInstallProcedures)
+        return;
+
+    m_ui->stopButton->setText(tr("Close"));
+    m_ui->downloadLabel->setText(tr("Download complete!"));
+    m_ui->timeLabel->setText(tr("The installer will open separately") + QStringLiteral("..."));
+
+    const QString text = m_mandatoryUpdate ? tr("In order to install the update, you may need to quit the "
+                                                "application. This is a mandatory update, exiting now will "
+                                                "close the application.")
+                                           : tr("In order to install the update, you may need to quit the "
+                                                "application.");
+    const OperatorMessage::Message question{OperatorMessage::Kind::Question,
+                                            QString(),
+                                            QStringLiteral("<h3>") + text + QStringLiteral("</h3>"),
+                                            QMessageBox::Ok | QMessageBox::Cancel,
+                                            tr("Click \"OK\" to begin installing the update"),
+                                            Qt::AutoText};
+    if (OperatorMessage::ask(question, QMessageBox::Ok) == QMessageBox::Ok) {
+        openDownload();
+        return;
+    }
+    if (m_mandatoryUpdate)
+        ApplicationQuit::request();
+    m_ui->openButton->setEnabled(true);
+    m_ui->openButton->show();
+    m_ui->timeLabel->setText(tr("Click the \"Open\" button to apply the update"));
+}
+
+void Downloader::openDownload()
+{
+    // The file may have gone since the download (the operator can press Open much later).
+    if (!m_fileName.isEmpty() && QFile::exists(finalPath())) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(finalPath()));
+        return;
+    }
+    OperatorMessage::ask({OperatorMessage::Kind::Critical, tr("Error"), tr("Cannot find downloaded update!"),
+                          QMessageBox::Close, QString(), Qt::AutoText},
+                         QMessageBox::Close, this);
+}
+
+void Downloader::cancelDownload()
+{
+    if (!m_reply || m_reply->isFinished()) {
+        if (m_mandatoryUpdate)
+            ApplicationQuit::request();
+        hide();
+        return;
+    }
+    const QString text = m_mandatoryUpdate ? tr("Are you sure you want to cancel the download? This is a "
+                                                "mandatory update, exiting now will close the application")
+                                           : tr("Are you sure you want to cancel the download?");
+    const auto answer = OperatorMessage::ask(OperatorMessage::Kind::Question, tr("Updater"), text,
+                                             QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    hide();
+    m_reply->abort();
+    if (m_mandatoryUpdate)
+        ApplicationQuit::request();
+}
+
+void Downloader::authenticate(QNetworkReply *, QAuthenticator *authenticator)
+{
+    AuthenticateDialog dialog(this);
+    dialog.setUserName(authenticator->user());
+    dialog.setPassword(authenticator->password());
+    if (dialog.exec() == QDialog::Accepted) {
+        authenticator->setUser(dialog.userName());
+        authenticator->setPassword(dialog.password());
+    }
+}
+
+QString Downloader::partialPath() const
+{
+    return finalPath() + QStringLiteral(".part");
+}
+
+QString Downloader::finalPath() const
+{
+    return m_downloadDir.filePath(m_fileName);
+}
+
+bool Downloader::appendReceivedData()
+{
+    // An aborted reply is closed and has nothing more to give.
+    if (!m_reply->isOpen())
+        return true;
+    const QByteArray data = m_reply->readAll();
+    m_received += data.size();
+    QFile file(partialPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return file.write(data) == data.size();
+}
+
+bool Downloader::matchesExpectedSha256(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return false;
+    return QString::fromLatin1(hash.result().toHex()) == m_expectedSha256;
+}
+
+// A partial installer must never be announced as finished: stop the transfer and drop the file.
+void Downloader::failSaving(const QString &path)
+{
+    m_reply->disconnect(this);
+    m_reply->abort();
+    QFile::remove(partialPath());
+    m_ui->downloadLabel->setText(tr("The update cannot be saved."));
+    OperatorMessage::critical(tr("Updater"), tr("The update cannot be saved as %1.").arg(path));
+}
+
+void Downloader::rejectDamagedFile()
+{
+    QFile::remove(partialPath());
+    m_ui->downloadLabel->setText(tr("The downloaded update is damaged and was deleted."));
+    OperatorMessage::critical(
+        tr("Updater"), tr("The downloaded update is damaged and was deleted. Please try again later."));
+}

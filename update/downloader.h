@@ -1,0 +1,79 @@
+// The window that downloads an installer into the user's downloads folder, shows progress,
+// sizes and time remaining, and announces the finished file.
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <memory>
+
+class QAuthenticator;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace Ui {
+class Downloader;
+}
+
+class Downloader : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Downloader(QWidget *parent = nullptr);
+    ~Downloader() override;
+
+    void setDownloadDir(const QString &downloadDir);
+    QString downloadDir() const;
+    QString fileName() const { return m_fileName; }
+    bool useCustomInstallProcedures() const { return m_useCustomInstallProcedures; }
+    bool isDownloading() const;
+    // Hex SHA-256 the finished file must have; empty accepts any file.
+    void setExpectedSha256(const QString &sha256);
+
+signals:
+    void downloadFinished(const QString &url, const QString &filepath);
+
+public slots:
+    void setUrlId(const QString &url);
+    void startDownload(const QUrl &url);
+    void setFileName(const QString &file);
+    void setUserAgentString(const QString &agent);
+    void setUseCustomInstallProcedures(bool custom);
+    void setMandatoryUpdate(bool mandatory_update);
+
+private slots:
+    void finished();
+    void metaDataChanged();
+    void openDownload();
+    void installUpdate();
+    void cancelDownload();
+    void saveFile(qlonglong received, qlonglong total);
+    void onReadyRead();
+    void calculateSizes(qlonglong received, qlonglong total);
+    void updateProgress(qlonglong received, qlonglong total);
+    void calculateTimeRemaining(qlonglong received, qlonglong total);
+    void authenticate(QNetworkReply *reply, QAuthenticator *authenticator);
+
+private:
+    void showProgress(qint64 received, qint64 total);
+    QString partialPath() const;
+    QString finalPath() const;
+    bool appendReceivedData();
+    bool matchesExpectedSha256(const QString &path) const;
+    void failSaving(const QString &path);
+    void rejectDamagedFile();
+
+    QString m_urlId;
+    quint32 m_startTime = 0;
+    qint64 m_received = 0;
+    QDir m_downloadDir;
+    QString m_fileName;
+    std::unique_ptr<Ui::Downloader> m_ui;
+    QNetworkReply *m_reply = nullptr;
+    QString m_userAgentString;
+    bool m_useCustomInstallProcedures = false;
+    bool m_mandatoryUpdate = false;
+    QString m_expectedSha256;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
