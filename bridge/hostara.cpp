@@ -1,5 +1,6 @@
 #include "hostara.h"
 
+#include "applicationquit.h"
 #include "applog.h"
 #include "bridgereply.h"
 #include "deployment.h"
@@ -10,11 +11,14 @@
 #include "qcefcontext.h"
 #include "qcefview.h"
 #include "ui_hostara.h"
+#include "updatemanager.h"
 #include "versiontext.h"
 #include "websocketchannel.h"
+#include "widmessagemanage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
 #include <QJsonDocument>
@@ -35,6 +39,7 @@ Hostara::Hostara(QWidget *parent, quint16 channelPort)
     m_lastReadTime = QTime::currentTime().addSecs(-2);
 
     startWebChannel(channelPort);
+    startUpdateCheck();
 
     statusBar()->showMessage(fileVersionText(Deployment::statusNotice()), 0);
 }
@@ -83,6 +88,35 @@ void Hostara::startWebChannel(quint16 port)
         qDebug() << "Failed to open web socket server.";
     m_channel = new WebSocketChannel(m_socketServer);
     m_channel->registerObject(QStringLiteral("qtClient"), this);
+}
+
+void Hostara::startUpdateCheck()
+{
+    const QString feed = Deployment::updateFeedUrl();
+    m_updater = UpdateManager::getInstance();
+    m_updater->setUseCustomInstallProcedures(feed, true);
+    m_updater->setNotifyOnFinish(feed, false);
+    m_updater->checkForUpdates(feed);
+    connect(WidMessageManage::instance(), &WidMessageManage::messageReceived, this,
+            &Hostara::checkUpdateMessageReceived);
+    connect(m_updater, &UpdateManager::downloadFinished, this, &Hostara::downloadFinished);
+}
+
+void Hostara::checkUpdateMessageReceived(int MessageType, QVariant data)
+{
+    Q_UNUSED(MessageType)
+    Q_UNUSED(data)
+    const QString feed = Deployment::updateFeedUrl();
+    m_updater->setNotifyOnFinish(feed, true);
+    m_updater->checkForUpdates(feed);
+}
+
+void Hostara::downloadFinished(QString url, QString filename)
+{
+    if (url != Deployment::updateFeedUrl())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(filename));
+    ApplicationQuit::request();
 }
 
 quint16 Hostara::channelPort() const

@@ -18,6 +18,7 @@ class AbstractLock;
 class OriginGuard;
 class QCefView;
 class QWebSocketServer;
+class UpdateManager;
 class WebSocketChannel;
 namespace Ui {
 class HostaraClass;
@@ -59,10 +60,15 @@ public slots:
     void onLockCardInvokeMethod(int browserId, int frameId, QString method, QVariantList arguments);
     void onInvokeMethod(int browserId, int frameId, QCefQuery query);
     void updateChangelog(QString url);
+    // A finished installer of this program's feed is started and the program makes way for it.
+    void downloadFinished(QString url, QString filename);
+    // Any hub message asks for an update check whose result is reported even without update.
+    void checkUpdateMessageReceived(int MessageType, QVariant data);
     void handleRefreshRequest();
 
 private:
     void createView();
+    void startUpdateCheck();
     void startWebChannel(quint16 port);
     void sendReply(const QJsonObject &reply);
     // A fresh driver for the request's "lockVer"; when none is registered the page is told.
@@ -78,4 +84,5 @@ private:
     QWebSocketServer *m_socketServer = nullptr;
     WebSocketChannel *m_channel = nullptr;
     OriginGuard *m_originGuard = nullptr;
+    UpdateManager *m_updater = nullptr;
 };

@@ -1,4 +1,9 @@
+#include "applicationquit.h"
 #include "hostara.h"
+#include "operatormessage.h"
+#include "testhttpserver.h"
+#include "updatemanager.h"
+#include "urlrecorder.h"
 #include "widmessagemanage.h"
 
 #include <QMenuBar>
@@ -52,6 +57,51 @@ private slots:
         Hostara window(nullptr, 0);
         QCOMPARE(window.statusBar()->currentMessage(),
                  QString("Error: Unable to retrieve version info size. Error Code: 1813"));
+    }
+
+    void aHubMessageOfAnyTypeStartsACheckThatReportsNoUpdateToo()
+    {
+        TestHttpServer feed;
+        QVERIFY(feed.listen());
+        feed.route("/updates.json",
+                   TestHttpServer::text("{\"updates\":{\"windows\":{\"latest-version\":\"1.0.6.0\","
+                                        "\"download-url\":\"http://127.0.0.1:1/x.exe\"}}}"));
+        qputenv("HOSTARA_UPDATE_FEED_URL", feed.url("/updates.json").toString().toUtf8());
+        OperatorMessage::Recorder boxes;
+        QSignalSpy checked(UpdateManager::getInstance(), &UpdateManager::checkingFinished);
+        Hostara window(nullptr, 0);
+        // The silent check at construction says nothing when there is no update.
+        const QString feedUrl = feed.url("/updates.json").toString();
+        QTRY_VERIFY(std::any_of(checked.cbegin(), checked.cend(), [&](const QList<QVariant> &signal) {
+            return signal.first().toString() == feedUrl;
+        }));
+        QVERIFY(boxes.messages().isEmpty());
+
+        WidMessageManage::instance()->sendMessage(42, QVariant("ignored"));
+
+        QTRY_COMPARE(feed.requestsFor("/updates.json").size(), 2);
+        QTRY_COMPARE(boxes.messages().size(), 1);
+        QVERIFY(boxes.messages()[0].text.contains("latest version"));
+        qunsetenv("HOSTARA_UPDATE_FEED_URL");
+    }
+
+    void onlyTheFeedsFinishedInstallerIsStartedAndQuitsTheProgram()
+    {
+        qputenv("HOSTARA_UPDATE_FEED_URL", "http://127.0.0.1:1/updates.json");
+        Hostara window(nullptr, 0);
+        UrlRecorder opened({"file"});
+        ApplicationQuit::Recorder quits;
+
+        emit UpdateManager::getInstance()->downloadFinished("http://127.0.0.1:1/other/updates.json",
+                                                            "/tmp/a.exe");
+        QVERIFY(opened.urls().isEmpty());
+        QCOMPARE(quits.count(), 0);
+
+        emit UpdateManager::getInstance()->downloadFinished("http://127.0.0.1:1/updates.json",
+                                                            "/tmp/setup 1.exe");
+        QCOMPARE(opened.urls(), QList<QUrl>{QUrl::fromLocalFile("/tmp/setup 1.exe")});
+        QCOMPARE(quits.count(), 1);
+        qunsetenv("HOSTARA_UPDATE_FEED_URL");
     }
 
     void theMessageHubDeliversEveryTypeWithItsValue()
