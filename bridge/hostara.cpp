@@ -8,6 +8,7 @@
 #include "logmask.h"
 #include "methodtable.h"
 #include "originguard.h"
+#include "processuptime.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
 #include "ui_hostara.h"
@@ -70,6 +71,12 @@ void Hostara::createView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_view, 0, 0, 1, 1);
+    // Start-up to first paint, for the front desk's support and the start-up benchmark.
+    connect(m_view, &QCefView::loadFinished, this, [](bool ok) {
+        AppLog(QStringLiteral("[INFO] Page load finished (%1) %2 ms after the program started.")
+                   .arg(ok ? QStringLiteral("ok") : QStringLiteral("failed"))
+                   .arg(millisecondsSinceProcessStart()));
+    });
     connect(m_view, &QCefView::cefQueryRequest, this,
             [this](int browserId, qint64 frameId, const QCefQuery &query) {
                 onInvokeMethod(browserId, static_cast<int>(frameId), query);

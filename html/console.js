@@ -4,47 +4,93 @@ const statusLabel = document.getElementById('status');
 const replies = document.getElementById('replies');
 let qtClient = null;
 
-function show(text) {
-    replies.textContent = text + '\n' + replies.textContent;
+function show(title, body, kind = '') {
+    const entry = document.createElement('li');
+    entry.className = kind;
+    entry.textContent = `${new Date().toLocaleTimeString()}  ${title}\n${body}`;
+    replies.prepend(entry);
+}
+
+function showReply(text) {
+    let kind = '';
+    try {
+        if (JSON.parse(text).succeed === false) kind = 'failed';
+    } catch (error) {
+        kind = 'failed';
+    }
+    show('reply', text, kind);
 }
 
 function send(request) {
     if (!qtClient) {
-        show('Not connected to the desktop client.');
+        show('not sent', 'Not connected to the desktop client.', 'failed');
         return;
     }
-    qtClient.receiveMessage(JSON.stringify(request));
+    const text = typeof request === 'string' ? request : JSON.stringify(request);
+    show('request', text);
+    qtClient.receiveMessage(text);
 }
 
+// datetime-local values are wall-clock times; the client wants seconds since the epoch.
 function secondsOf(input) {
-    const time = input.valueAsNumber;
-    return Number.isNaN(time) ? 0 : Math.floor((time + new Date().getTimezoneOffset() * 60000) / 1000);
+    const date = new Date(input.value);
+    return Number.isNaN(date.getTime()) ? 0 : Math.floor(date.getTime() / 1000);
 }
 
 function cardRequest(method) {
-    const form = document.getElementById('card');
-    const field = (name) => form.elements[name];
+    const form = document.getElementById('card').elements;
     return {
         method,
-        lockVer: field('lockVer').value,
+        lockVer: form.lockVer.value,
         cardInfo: {
-            hotelId: field('hotelId').value,
-            roomNo: field('roomNo').value,
-            lockNo: field('lockNo').value,
-            cardNo: field('cardNo').value,
-            checkin: secondsOf(field('checkin')),
-            expire: secondsOf(field('expire')),
-            replaceCard: field('replaceCard').checked,
+            hotelId: form.hotelId.value,
+            roomNo: form.roomNo.value,
+            lockNo: form.lockNo.value,
+            cardNo: form.cardNo.value,
+            checkin: secondsOf(form.checkin),
+            expire: secondsOf(form.expire),
+            replaceCard: form.replaceCard.checked,
+            allowLockOut: form.allowLockOut.checked,
         },
     };
 }
 
+function relayRequest() {
+    const form = document.getElementById('relay').elements;
+    let headers = {};
+    try {
+        headers = form.headers.value.trim() ? JSON.parse(form.headers.value) : {};
+    } catch (error) {
+        show('not sent', `The headers are not a JSON object: ${error.message}`, 'failed');
+        return null;
+    }
+    return {
+        method: 'otaRequest',
+        channel: form.channel.value,
+        api: { url: form.url.value, requestMethod: form.requestMethod.value, headers, body: form.body.value },
+    };
+}
+
 function defaultStay() {
-    const now = new Date();
     const local = (date) => new Date(date.getTime() - date.getTimezoneOffset() * 60000).toISOString().slice(0, 16);
-    const form = document.getElementById('card');
-    form.elements.checkin.value = local(now);
-    form.elements.expire.value = local(new Date(now.getTime() + 24 * 3600 * 1000));
+    const form = document.getElementById('card').elements;
+    const now = new Date();
+    form.checkin.value = local(now);
+    form.expire.value = local(new Date(now.getTime() + 24 * 3600 * 1000));
+}
+
+// The browser component's own route, present when the page runs inside the desktop client.
+function queryIdCard() {
+    if (!window.CallBridge) {
+        show('not sent', 'The browser query route exists only inside the desktop client.', 'failed');
+        return;
+    }
+    show('query', '{"method":"readIdCard"}');
+    CallBridge.query({
+        request: JSON.stringify({ method: 'readIdCard' }),
+        onSuccess: (response) => show('query answer', response),
+        onFailure: (failure) => show('query failed', JSON.stringify(failure), 'failed'),
+    });
 }
 
 function connect() {
@@ -52,7 +98,7 @@ function connect() {
     socket.onopen = () => {
         new QWebChannel(socket, (channel) => {
             qtClient = channel.objects.qtClient;
-            qtClient.sendMessage.connect(show);
+            qtClient.sendMessage.connect(showReply);
             statusLabel.textContent = 'connected';
             statusLabel.className = 'online';
         });
@@ -69,11 +115,25 @@ document.querySelectorAll('[data-method]').forEach((button) => {
     button.addEventListener('click', () => send(cardRequest(button.dataset.method)));
 });
 document.getElementById('readIdCard').addEventListener('click', () => send({ method: 'readIdCard' }));
-document.getElementById('otaRequest').addEventListener('click', () => {
-    const form = document.getElementById('relay');
-    send({ method: 'otaRequest', type: form.elements.type.value, url: form.elements.url.value,
-           body: form.elements.body.value });
+document.getElementById('queryIdCard').addEventListener('click', queryIdCard);
+document.getElementById('continuousRead').addEventListener('click', () => {
+    if (qtClient && typeof qtClient.onContinuRead === 'function') qtClient.onContinuRead();
+    else show('not sent', 'This desktop client does not offer the continuous read.', 'failed');
 });
+document.getElementById('setLocalStorage').addEventListener('click', () => {
+    const form = document.getElementById('store').elements;
+    send({ method: 'setLocalStorage', gcode: form.gcode.value, hcode: form.hcode.value,
+           token: form.token.value, env: form.env.value });
+});
+document.getElementById('otaRequest').addEventListener('click', () => {
+    const request = relayRequest();
+    if (request) send(request);
+});
+document.getElementById('sendRaw').addEventListener('click', () => send(document.getElementById('raw').elements.request.value));
+document.getElementById('clearReplies').addEventListener('click', () => { replies.textContent = ''; });
 
+if (window.CallBridge) {
+    CallBridge.addEventListener('sendIdCardInfo', (...fields) => show('event sendIdCardInfo', JSON.stringify(fields), 'event'));
+}
 defaultStay();
 connect();
