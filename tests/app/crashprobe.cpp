@@ -32,6 +32,16 @@ void writeThroughNullMember()
     return dividend / divisor;
 }
 
+// Recurses until the stack runs out; the frame's buffer keeps each level from being folded away.
+[[gnu::noipa]] int recurseForever(int depth)
+{
+    if (depth < 0) // never: the stack runs out long before the count wraps
+        return 0;
+    volatile char frame[256];
+    frame[depth % sizeof frame] = static_cast<char>(depth);
+    return recurseForever(depth + 1) + frame[0];
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -54,6 +64,8 @@ int main(int argc, char *argv[])
         __builtin_trap();
     else if (std::strcmp(how, "raise-bus-error") == 0)
         std::raise(SIGBUS); // a signal that nothing raises again when its handler returns
+    else if (std::strcmp(how, "overflow-stack") == 0)
+        return recurseForever(0);
     else if (std::strcmp(how, "divide-by-zero") == 0)
         return divide(1, argc - 2);
     return 0;

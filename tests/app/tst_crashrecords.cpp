@@ -208,6 +208,26 @@ private slots:
         QVERIFY2(!QFile::exists(probe.temporaryPath() + "/hostara_exit.log"), "a crash is no normal end");
     }
 
+    // The handler cannot run on the exhausted stack; it has one of its own.
+    void stackOverflowIsRecorded()
+    {
+        const ProbeDirectory probe;
+        QVERIFY(probe.valid);
+
+        const ProbeRun run = probe.run("overflow-stack");
+
+        QVERIFY2(run.finished, "the crashed process must end by itself");
+        QCOMPARE(run.status, QProcess::CrashExit);
+        QCOMPARE(run.exitCode, SIGSEGV);
+        const QStringList log = QString::fromLatin1(readFile(probe.path("hostara_crash.log"))).split('\n');
+        QCOMPARE(log.size(), 3);
+        QVERIFY2(log[0].startsWith("Exception at 0x"), qPrintable(log[0]));
+        const QMap<QString, QStringList> sections = dumpSections(readFile(probe.path("hostara_crash.dmp")));
+        QVERIFY(sections.value("").value(1).startsWith("signal 11 SIGSEGV"));
+        QVERIFY(sections.contains("stack"));
+        QVERIFY(!parseMemoryMap(sections.value("memory map")).isEmpty());
+    }
+
     void unwritableRecordsLeaveNoFilesAndTheProcessStillEnds()
     {
         const ProbeDirectory probe;
