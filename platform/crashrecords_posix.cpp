@@ -202,7 +202,8 @@ void writeRegisters(SignalSafeWriter &out, const mcontext_t &machine)
             .text("\n");
 }
 
-void writeStack(SignalSafeWriter &out, std::uint64_t stackPointer)
+// Copies raw memory of another frame on purpose, redzones included: not for AddressSanitizer to check.
+__attribute__((no_sanitize("address"))) void writeStack(SignalSafeWriter &out, std::uint64_t stackPointer)
 {
     const std::uint64_t end = mappingEnd(stackPointer);
     const std::uint64_t size =

@@ -14,8 +14,9 @@ struct Room
 {
     int *lockNumber = nullptr;
 
-    // Kept out of line and unanalysed, so `this` is in the first-argument register at the fault.
-    [[gnu::noipa]] void assign(int value) { *lockNumber = value; }
+    // Kept out of line, unanalysed and uninstrumented, so `this` is still in the first-argument
+    // register at the fault and the fault reaches the handler, even in a sanitizer build.
+    [[gnu::noipa, gnu::no_sanitize("address", "undefined")]] void assign(int value) { *lockNumber = value; }
 };
 
 // Member function call through a null member, with the object's address told beforehand.
@@ -27,7 +28,7 @@ void writeThroughNullMember()
     room->assign(42);
 }
 
-[[gnu::noipa]] int divide(int dividend, int divisor)
+[[gnu::noipa, gnu::no_sanitize("undefined")]] int divide(int dividend, int divisor)
 {
     return dividend / divisor;
 }
