@@ -1,20 +1,37 @@
 #include "browserconfiguration.h"
+#include "crashrecords.h"
 #include "hostara.h"
 #include "qcefcontext.h"
+#include "singleapplication.h"
 #include "terminationsignals.h"
 
-#include <QApplication>
 #include <QDebug>
+#include <QTranslator>
 
+#include <cstdlib>
+#include <iostream>
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    installCrashFilter();
     QCefContext::prepareProcess();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QApplication application(argc, argv);
+
+    auto application = std::make_unique<SingleApplication>(argc, argv);
+    if (application->isRunning())
+        return 0;
     quitOnTerminationSignals();
+
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QCoreApplication::applicationDirPath() + QStringLiteral("/translations/pms_zh_CN.qm"))) {
+        QCoreApplication::installTranslator(translator.get());
+        std::cout << "Loaded Chinese translation." << std::endl;
+    } else {
+        translator.reset();
+        std::cout << "Loaded English translation (default)." << std::endl;
+    }
 
     // The browser runtime needs a real display; on the offscreen platform the program serves
     // the web channel alone.
@@ -22,17 +39,24 @@ int main(int argc, char *argv[])
     std::unique_ptr<QCefContext> context;
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         config = std::make_unique<QCefConfig>(browserConfiguration());
-        context = std::make_unique<QCefContext>(&application, argc, argv, config.get());
+        context = std::make_unique<QCefContext>(application.get(), argc, argv, config.get());
     } else {
         qDebug() << "Offscreen platform: running without the embedded browser.";
     }
 
     auto host = std::make_unique<Hostara>();
-    host->showMaximized();
-    const int result = application.exec();
+    host->setWindowState(Qt::WindowMaximized);
+    host->show();
+    host->update();
+    application->setWindow(host.get());
+    std::atexit(writeExitRecord);
+
+    const int result = application->exec();
 
     host.reset();
     context.reset();
     config.reset();
+    translator.reset();
+    application.reset();
     return result;
 }

@@ -99,6 +99,8 @@ QJsonObject ApiRelay::request(const ApiRequest &req)
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the page is promised the full ten seconds.
+    timer.setTimerType(Qt::PreciseTimer);
     bool timedOut = false;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&timedOut, &loop] {
         timedOut = true;
