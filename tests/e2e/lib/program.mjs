@@ -35,11 +35,14 @@ function openSocket(origin) {
     });
 }
 
-export async function startProgram({ env = {} } = {}) {
+// With `display` the whole program starts on the display the suite runs on, browser included;
+// otherwise it serves the web channel on the offscreen platform.
+export async function startProgram({ env = {}, display = false } = {}) {
     const dir = copyProgram();
+    const platform = display ? { QTWEBENGINE_DISABLE_SANDBOX: '1' } : { QT_QPA_PLATFORM: 'offscreen' };
     const child = spawn(path.join(dir, 'hostara'), [], {
         cwd: dir,
-        env: { QT_QPA_PLATFORM: 'offscreen', ...process.env, ...env },
+        env: { ...platform, ...process.env, ...env },
         stdio: ['ignore', 'pipe', 'pipe'],
     });
     let output = '';
