@@ -1,4 +1,5 @@
 #include "hostara.h"
+#include "logfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,15 +12,6 @@
 class TestDispatch : public QObject
 {
     Q_OBJECT
-
-    QString logText() const
-    {
-        QFile file(QCoreApplication::applicationDirPath() + "/hostara_log.txt");
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        const QByteArray bytes = file.readAll(); // may hold a NUL that a request carried
-        return QString::fromUtf8(bytes.constData(), bytes.size());
-    }
 
 private slots:
     void unsupportedMethods_data()
@@ -77,7 +69,7 @@ private slots:
 
         QCOMPARE(replies.size(), 0);
         const QString expected = " - " + request + marker + "\n";
-        QVERIFY2(logText().contains(expected), qPrintable(expected));
+        QVERIFY2(LogFile::text().contains(expected), qPrintable(expected));
     }
 
     void errorReply()

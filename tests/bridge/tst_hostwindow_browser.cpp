@@ -1,6 +1,7 @@
 #include "hostara.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
+#include "viewscript.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -14,19 +15,6 @@ class TestHostWindowBrowser : public QObject
 {
     Q_OBJECT
 
-    QVariant evaluate(QCefView *view, const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        view->webView()->page()->runJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 10000))
-            qWarning() << "script did not finish:" << script;
-        return result;
-    }
-
 private slots:
     void theBundledPageTalksToTheWindowOverTheWebChannel()
     {
@@ -38,15 +26,16 @@ private slots:
         window.show();
 
         QTRY_COMPARE_WITH_TIMEOUT(
-            evaluate(window.view(), "document.getElementById('status').textContent").toString(),
+            evaluateInView(window.view(), "document.getElementById('status').textContent").toString(),
             QString("connected"), 30000);
         QSignalSpy replies(&window, &Hostara::sendMessage);
-        evaluate(window.view(), "send({method: 'openDoor'})");
+        evaluateInView(window.view(), "send({method: 'openDoor'})");
         QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(evaluate(window.view(), "document.getElementById('replies').textContent")
-                                     .toString()
-                                     .contains("unsupported method"),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            evaluateInView(window.view(), "document.getElementById('replies').textContent")
+                .toString()
+                .contains("unsupported method"),
+            10000);
     }
 };
 

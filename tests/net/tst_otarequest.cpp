@@ -1,6 +1,7 @@
 #include "compression.h"
 #include "hostara.h"
 #include "httptestserver.h"
+#include "logfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,12 +35,6 @@ class TestOtaRequest : public QObject
 
     HttpTestServer server;
     std::unique_ptr<Hostara> host;
-
-    QString logText() const
-    {
-        QFile file(QCoreApplication::applicationDirPath() + "/hostara_log.txt");
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
 
     void send(const QJsonObject &api, const QString &channel)
     {
@@ -80,7 +75,7 @@ private slots:
 
     void init()
     {
-        QFile::remove(QCoreApplication::applicationDirPath() + "/hostara_log.txt");
+        LogFile::clear();
         server.received.clear();
         host = std::make_unique<Hostara>(nullptr, 0);
     }
@@ -150,7 +145,7 @@ private slots:
         if (message.isEmpty())
             QCOMPARE(reply["response"].toObject(), roomObject);
         QCOMPARE(server.received.size(), 1);
-        const QStringList logged = logText().split('\n').mid(1); // after the raw request line
+        const QStringList logged = LogFile::text().split('\n').mid(1); // after the raw request line
         for (int i = 0; i < logLines.size(); ++i)
             QVERIFY2(i < logged.size() && logged[i].endsWith(" - " + logLines[i]),
                      qPrintable(logged.join('\n')));
@@ -252,7 +247,7 @@ private slots:
 
         QCOMPARE(reply["succeed"], QJsonValue(false));
         QCOMPARE(reply["message"].toString(), message);
-        QVERIFY(logText().endsWith(" - " + message + "\n"));
+        QVERIFY(LogFile::text().endsWith(" - " + message + "\n"));
         QTest::qWait(50);
         QCOMPARE(server.received.size(), 0);
     }
@@ -286,7 +281,7 @@ private slots:
         QCOMPARE(reply["succeed"], QJsonValue(false));
         QVERIFY2(expected.match(reply["message"].toString()).hasMatch(),
                  qPrintable(reply["message"].toString()));
-        QVERIFY(logText().endsWith(" - " + reply["message"].toString() + "\n"));
+        QVERIFY(LogFile::text().endsWith(" - " + reply["message"].toString() + "\n"));
     }
 
     void oversizedBodies_data()
@@ -314,8 +309,8 @@ private slots:
         const QJsonObject reply = relay(get(server.url("/bomb")));
 
         QCOMPARE(reply["message"].toString(), parseFailure);
-        QVERIFY2(logText().contains(" - [ERROR] Response data exceeds 64 MiB after decompression.\n"),
-                 qPrintable(logText()));
+        QVERIFY2(LogFile::text().contains(" - [ERROR] Response data exceeds 64 MiB after decompression.\n"),
+                 qPrintable(LogFile::text()));
     }
 
     void aSecondRequestIsAnsweredWhileTheFirstWaits()
@@ -362,7 +357,7 @@ private slots:
         QCOMPARE(answered["channel"].toString(), QString("quick"));
         QCOMPARE(answered["message"].toString(), QString());
         QCOMPARE(answered["response"].toObject(), roomObject);
-        QVERIFY(logText().contains(" - " + message + "\n"));
+        QVERIFY(LogFile::text().contains(" - " + message + "\n"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "localfolderschemehandler.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
+#include "viewscript.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -31,19 +32,6 @@ class TestQCefView : public QObject
     QTemporaryDir root;
     std::unique_ptr<QCefView> view;
     QList<QCefQuery> queries;
-
-    QVariant evaluate(const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        view->webView()->page()->runJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 10000))
-            qWarning() << "script did not finish:" << script;
-        return result;
-    }
 
 private slots:
     void initTestCase()
@@ -79,7 +67,7 @@ private slots:
 
     void queriesAreAnsweredIndependently()
     {
-        evaluate(R"(window.answers = [];
+        evaluateInView(view.get(), R"(window.answers = [];
             for (const name of ['first', 'second', 'third'])
                 CallBridge.query({request: JSON.stringify({method: name}),
                                   onSuccess: (r) => answers.push(name + ':' + r),
@@ -92,11 +80,12 @@ private slots:
         QVERIFY(view->responseQCefQuery(queries[2]));
         queries[1].setResponseResult(true, "ok-2", 0);
         QVERIFY(view->responseQCefQuery(queries[1]));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate("answers.join('|')").toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(evaluateInView(view.get(), "answers.join('|')").toString(),
                                   QString("third failed 7 no reader|second:ok-2"), 10000);
 
         QVERIFY2(!view->responseQCefQuery(queries[1]), "a query is answered once");
-        QVERIFY(evaluate(R"(CallBridge.query({request: 'x'}) instanceof Promise)").toBool());
+        QVERIFY(
+            evaluateInView(view.get(), R"(CallBridge.query({request: 'x'}) instanceof Promise)").toBool());
     }
 
     void eventsReachEveryListenerInOrder()
@@ -104,7 +93,7 @@ private slots:
         QCefEvent event("sendIdCardInfo");
         event.setArguments({"张三", 42, true});
         QVERIFY(view->broadcastEvent(event));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate("JSON.stringify(log)").toString(),
+        QTRY_COMPARE_WITH_TIMEOUT(evaluateInView(view.get(), "JSON.stringify(log)").toString(),
                                   QString(R"([["first","张三",42,true],["second","张三",42,true]])"), 10000);
     }
 
@@ -129,13 +118,14 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, content);
         // The runtime offers custom schemes to XMLHttpRequest, not to fetch().
-        evaluate(QString("window.fetched = undefined; { const request = new XMLHttpRequest();"
-                         "request.onload = () => window.fetched = request.status === 200 ? "
-                         "request.responseText : 'failed';"
-                         "request.onerror = () => window.fetched = 'failed';"
-                         "request.open('GET', '%1'); request.send(); }")
-                     .arg(url));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate("window.fetched").toString(), content, 10000);
+        evaluateInView(view.get(),
+                       QString("window.fetched = undefined; { const request = new XMLHttpRequest();"
+                               "request.onload = () => window.fetched = request.status === 200 ? "
+                               "request.responseText : 'failed';"
+                               "request.onerror = () => window.fetched = 'failed';"
+                               "request.open('GET', '%1'); request.send(); }")
+                           .arg(url));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluateInView(view.get(), "window.fetched").toString(), content, 10000);
     }
 
     void pathsThatLeaveTheFolderAreRefused()
@@ -150,7 +140,7 @@ private slots:
 
     void thePageSeesTheConfiguredUserAgent()
     {
-        QCOMPARE(evaluate("navigator.userAgent").toString(), userAgent);
+        QCOMPARE(evaluateInView(view.get(), "navigator.userAgent").toString(), userAgent);
     }
 
     void cleanupTestCase() { view.reset(); }

@@ -17,15 +17,21 @@ inline void clear()
     QFile::remove(path());
 }
 
+// The whole file as written, NUL characters included.
+inline QString text()
+{
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+
 // The messages of the log's entries, without their timestamps.
 inline QStringList messages()
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
     QStringList result;
-    const QByteArray bytes = file.readAll();
-    QStringList lines = QString::fromUtf8(bytes.constData(), bytes.size()).split(QLatin1Char('\n'));
+    QStringList lines = text().split(QLatin1Char('\n'));
     lines.removeLast(); // the empty text after the last entry's line break
     for (const QString &line : lines) {
         const int separator = line.indexOf(QStringLiteral(" - "));
