@@ -1,6 +1,8 @@
 #include "browserconfiguration.h"
+#include "framelesswindow.h"
 #include "hostara.h"
 #include "qcefcontext.h"
+#include "stylemanager.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@ int main(int argc, char *argv[])
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication application(argc, argv);
     quitOnTerminationSignals();
+    StyleManager::applyTheme(StyleManager::Dark);
 
     // The browser runtime needs a real display; on the offscreen platform the program serves
     // the web channel alone.
@@ -27,11 +30,15 @@ int main(int argc, char *argv[])
         qDebug() << "Offscreen platform: running without the embedded browser.";
     }
 
-    auto host = std::make_unique<Hostara>();
-    host->showMaximized();
+    // The frame owns the host window once it holds it.
+    auto *host = new Hostara();
+    auto frame = std::make_unique<FramelessWindow>(host);
+    frame->setContent(host);
+    frame->setWindowState(Qt::WindowMaximized);
+    frame->show();
     const int result = application.exec();
 
-    host.reset();
+    frame.reset();
     context.reset();
     config.reset();
     return result;

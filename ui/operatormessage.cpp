@@ -49,7 +49,8 @@ void critical(const QString &title, const QString &text)
 }
 
 QMessageBox::StandardButton ask(Kind kind, const QString &title, const QString &text,
-                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton)
 {
     return show({kind, title, text, buttons}, defaultButton);
 }
@@ -69,7 +70,8 @@ void Recorder::answerNext(QMessageBox::StandardButton answer)
     m_answers.append(answer);
 }
 
-QMessageBox::StandardButton Recorder::record(const Message &message, QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton Recorder::record(const Message &message,
+                                             QMessageBox::StandardButton defaultButton)
 {
     m_messages.append(message);
     if (!m_answers.isEmpty())
