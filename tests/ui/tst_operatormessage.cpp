@@ -30,7 +30,8 @@ private slots:
 
         QCOMPARE(ask(Kind::Question, "Updater", "Install?", buttons, QMessageBox::Yes), QMessageBox::No);
         QCOMPARE(ask(Kind::Question, "Updater", "Install?", buttons, QMessageBox::Yes), QMessageBox::Yes);
-        QCOMPARE(ask(Kind::Question, "Updater", "Install?", QMessageBox::Ok | QMessageBox::Cancel), QMessageBox::Ok);
+        QCOMPARE(ask(Kind::Question, "Updater", "Install?", QMessageBox::Ok | QMessageBox::Cancel),
+                 QMessageBox::Ok);
     }
 
     void nestedRecordersRestoreTheOuterOne()
