@@ -107,9 +107,8 @@ private slots:
         control.show();
 
         QImage off = rendered(control);
-        QCOMPARE(off.pixelColor(8, 12), QColor(Qt::white)); // thumb
-        QVERIFY(qAbs(off.pixelColor(35, 12).alpha() - qRound(0.8 * 255)) <=
-                1); // opacity rounding     // black track
+        QCOMPARE(off.pixelColor(8, 12), QColor(Qt::white));                     // thumb
+        QVERIFY(qAbs(off.pixelColor(35, 12).alpha() - qRound(0.8 * 255)) <= 1); // black track; opacity rounds
         QCOMPARE(off.pixelColor(35, 12).rgb() & 0xffffff, QRgb(0));
 
         control.setToggled(true);
