@@ -1,8 +1,10 @@
 #include "browserconfiguration.h"
 #include "crashrecords.h"
+#include "framelesswindow.h"
 #include "hostara.h"
 #include "qcefcontext.h"
 #include "singleapplication.h"
+#include "stylemanager.h"
 #include "terminationsignals.h"
 
 #include <QDebug>
@@ -33,6 +35,8 @@ int main(int argc, char *argv[])
         std::cout << "Loaded English translation (default)." << std::endl;
     }
 
+    StyleManager::applyTheme(StyleManager::Dark);
+
     // The browser runtime needs a real display; on the offscreen platform the program serves
     // the web channel alone.
     std::unique_ptr<QCefConfig> config;
@@ -44,16 +48,19 @@ int main(int argc, char *argv[])
         qDebug() << "Offscreen platform: running without the embedded browser.";
     }
 
-    auto host = std::make_unique<Hostara>();
-    host->setWindowState(Qt::WindowMaximized);
-    host->show();
-    host->update();
-    application->setWindow(host.get());
+    // The frame owns the host window once it holds it.
+    auto *host = new Hostara();
+    auto frame = std::make_unique<FramelessWindow>(host);
+    frame->setContent(host);
+    frame->setWindowState(Qt::WindowMaximized);
+    frame->show();
+    frame->update();
+    application->setWindow(frame.get());
     std::atexit(writeExitRecord);
 
     const int result = application->exec();
 
-    host.reset();
+    frame.reset();
     context.reset();
     config.reset();
     translator.reset();

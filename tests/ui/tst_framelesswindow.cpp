@@ -1,0 +1,308 @@
+#include "framelesswindow.h"
+#include "staticdata.h"
+#include "titlebar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QtTest>
+
+namespace {
+
+const QRect normalGeometry(100, 100, 1200, 900);
+
+// The frame's tray decision, fixed either way for the test.
+class FrameWithTray : public FramelessWindow
+{
+public:
+    FrameWithTray(bool tray) : FramelessWindow(nullptr), m_tray(tray) {}
+
+protected:
+    bool hasSystemTray() const override { return m_tray; }
+
+private:
+    bool m_tray;
+};
+
+void sendMouse(QWidget *target, QEvent::Type type, const QPoint &global, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || button == Qt::NoButton
+                                      ? Qt::MouseButtons(Qt::NoButton)
+                                      : Qt::MouseButtons(button);
+    QMouseEvent event(type, target->mapFromGlobal(global), global,
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+QWidget *contentWidget(FramelessWindow &frame)
+{
+    return frame.findChild<QWidget *>("Content_widget");
+}
+
+} // namespace
+
+class TestFramelessWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FramelessWindow> frame;
+
+    FramelessWindow &normalFrame()
+    {
+        frame = std::make_unique<FramelessWindow>(nullptr);
+        frame->showNormal();
+        frame->setGeometry(normalGeometry);
+        return *frame;
+    }
+
+private slots:
+    void init()
+    {
+        QDir(QCoreApplication::applicationDirPath() + "/localdata").removeRecursively();
+        StaticData::settingsMap.clear();
+    }
+
+    void cleanup() { frame.reset(); }
+
+    void formCarriesTitleBarAndContent()
+    {
+        frame = std::make_unique<FramelessWindow>(nullptr);
+        QCOMPARE(frame->objectName(), QString("FramelessWindow"));
+        QCOMPARE(frame->windowTitle(), QString("Varnel-AI酒店科技"));
+        QCOMPARE(frame->minimumSize(), QSize(1000, 800));
+        QVERIFY(frame->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(frame->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(frame->hasMouseTracking());
+        QVERIFY(frame->isMaximized());
+        QCOMPARE(frame->titleBar()->parentWidget(), frame->findChild<QWidget *>("titlebarContent_widget"));
+        QCOMPARE(frame->titleBar()->findChild<QLabel *>("titleText_lable")->text(),
+                 QString("Varnel-PMS智能体"));
+
+        auto *content = new QLabel("page");
+        frame->setContent(content);
+        QCOMPARE(content->parentWidget(), frame->findChild<QWidget *>("windowContent_widget"));
+    }
+
+    void trayOffersMinimiseRestoreQuit()
+    {
+        frame = std::make_unique<FramelessWindow>(nullptr);
+        QSystemTrayIcon *tray = frame->trayIcon();
+        QVERIFY(!tray->icon().isNull());
+        QVERIFY(tray->contextMenu());
+        QStringList entries;
+        for (QAction *action : tray->contextMenu()->actions())
+            entries << (action->isSeparator() ? QString("-") : action->text());
+        QCOMPARE(entries, (QStringList{"最小化", "还原", "-", "退出"}));
+
+        tray->contextMenu()->actions()[0]->trigger();
+        QVERIFY(frame->isMinimized());
+        tray->contextMenu()->actions()[1]->trigger();
+        QVERIFY(frame->isMaximized());
+    }
+
+    void hitTestFindsTheOutermostPixels_data()
+    {
+        QTest::addColumn<QPoint>("offset"); // from the frame's top-left corner
+        QTest::addColumn<int>("edge");
+        QTest::addColumn<int>("cursor");
+        const int r = normalGeometry.width() - 1;
+        const int b = normalGeometry.height() - 1;
+        QTest::newRow("top left") << QPoint(0, 0) << int(FramelessWindow::TopLeft)
+                                  << int(Qt::SizeFDiagCursor);
+        QTest::newRow("bottom right")
+            << QPoint(r, b) << int(FramelessWindow::BottomRight) << int(Qt::SizeFDiagCursor);
+        QTest::newRow("bottom left") << QPoint(0, b) << int(FramelessWindow::BottomLeft)
+                                     << int(Qt::SizeBDiagCursor);
+        QTest::newRow("top right") << QPoint(r, 0) << int(FramelessWindow::TopRight)
+                                   << int(Qt::SizeBDiagCursor);
+        QTest::newRow("left") << QPoint(0, 400) << int(FramelessWindow::Left) << int(Qt::SizeHorCursor);
+        QTest::newRow("right") << QPoint(r, 400) << int(FramelessWindow::Right) << int(Qt::SizeHorCursor);
+        QTest::newRow("top") << QPoint(600, 0) << int(FramelessWindow::Top) << int(Qt::SizeVerCursor);
+        QTest::newRow("bottom") << QPoint(600, b) << int(FramelessWindow::Bottom) << int(Qt::SizeVerCursor);
+        QTest::newRow("next to the top left corner")
+            << QPoint(1, 0) << int(FramelessWindow::Top) << int(Qt::SizeVerCursor);
+        QTest::newRow("one pixel in from the left")
+            << QPoint(1, 400) << int(FramelessWindow::None) << int(Qt::ArrowCursor);
+        QTest::newRow("one pixel in from the bottom")
+            << QPoint(600, b - 1) << int(FramelessWindow::None) << int(Qt::ArrowCursor);
+        QTest::newRow("inside") << QPoint(600, 400) << int(FramelessWindow::None) << int(Qt::ArrowCursor);
+    }
+
+    void hitTestFindsTheOutermostPixels()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(int, edge);
+        QFETCH(int, cursor);
+        FramelessWindow &window = normalFrame();
+        QCOMPARE(window.geometry(), normalGeometry);
+        // Moves over a child reach the frame through its application-wide filter.
+        QWidget *content = contentWidget(window);
+        sendMouse(content, QEvent::MouseMove, normalGeometry.topLeft() + offset, Qt::NoButton);
+        QCOMPARE(int(window.edge()), edge);
+        QCOMPARE(int(window.cursor().shape()), cursor);
+    }
+
+    void dragResizes_data()
+    {
+        QTest::addColumn<QPoint>("grab");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("left edge in") << QPoint(100, 500) << QPoint(250, 500) << QRect(250, 100, 1050, 900);
+        QTest::newRow("left edge past the minimum width")
+            << QPoint(100, 500) << QPoint(350, 500) << normalGeometry;
+        QTest::newRow("left edge out") << QPoint(100, 500) << QPoint(40, 520) << QRect(40, 100, 1260, 900);
+        QTest::newRow("top edge in") << QPoint(600, 100) << QPoint(600, 150) << QRect(100, 150, 1200, 850);
+        QTest::newRow("top edge past the minimum height")
+            << QPoint(600, 100) << QPoint(600, 250) << normalGeometry;
+        QTest::newRow("right edge") << QPoint(1299, 500) << QPoint(1400, 500) << QRect(100, 100, 1300, 900);
+        QTest::newRow("bottom edge") << QPoint(600, 999) << QPoint(600, 950) << QRect(100, 100, 1200, 850);
+        QTest::newRow("bottom right corner")
+            << QPoint(1299, 999) << QPoint(1350, 1050) << QRect(100, 100, 1250, 950);
+        QTest::newRow("top left corner")
+            << QPoint(100, 100) << QPoint(150, 120) << QRect(150, 120, 1150, 880);
+        QTest::newRow("top right corner past the minimum height")
+            << QPoint(1299, 100) << QPoint(1250, 250) << QRect(100, 100, 1150, 900);
+        QTest::newRow("bottom left corner past the minimum width")
+            << QPoint(100, 999) << QPoint(400, 1010) << QRect(100, 100, 1200, 910);
+    }
+
+    void dragResizes()
+    {
+        QFETCH(QPoint, grab);
+        QFETCH(QPoint, to);
+        QFETCH(QRect, expected);
+        FramelessWindow &window = normalFrame();
+        QWidget *content = contentWidget(window);
+
+        sendMouse(content, QEvent::MouseMove, grab, Qt::NoButton);
+        QVERIFY(window.edge() != FramelessWindow::None);
+        sendMouse(content, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+        sendMouse(content, QEvent::MouseMove, to, Qt::LeftButton);
+        QCOMPARE(window.geometry(), expected);
+
+        sendMouse(content, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+        QCOMPARE(window.edge(), FramelessWindow::None);
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        sendMouse(content, QEvent::MouseMove, to + QPoint(30, 30), Qt::NoButton);
+        QCOMPARE(window.geometry(), expected);
+    }
+
+    void maximisedFrameIgnoresItsEdges()
+    {
+        frame = std::make_unique<FramelessWindow>(nullptr);
+        QVERIFY(frame->isMaximized());
+        const QRect maximised = frame->geometry();
+        QWidget *content = contentWidget(*frame);
+        sendMouse(content, QEvent::MouseMove, maximised.topLeft(), Qt::NoButton);
+        QCOMPARE(frame->edge(), FramelessWindow::None);
+        QCOMPARE(frame->cursor().shape(), Qt::ArrowCursor);
+        sendMouse(content, QEvent::MouseButtonPress, maximised.topLeft(), Qt::LeftButton);
+        sendMouse(content, QEvent::MouseMove, maximised.topLeft() + QPoint(50, 50), Qt::LeftButton);
+        QCOMPARE(frame->geometry(), maximised);
+    }
+
+    void filterLeavesEventsToTheirReceivers()
+    {
+        FramelessWindow &window = normalFrame();
+        QWidget *content = contentWidget(window);
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), normalGeometry.topLeft() + QPoint(5, 5),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        move.setAccepted(true);
+        QVERIFY(!static_cast<QObject &>(window).eventFilter(content, &move));
+        QVERIFY(move.isAccepted());
+    }
+
+    void closeKeepsTheProgramReachable_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("with a tray") << true;
+        QTest::newRow("without a tray") << false;
+    }
+
+    void closeKeepsTheProgramReachable()
+    {
+        QFETCH(bool, tray);
+        frame = std::make_unique<FrameWithTray>(tray);
+        QVERIFY(frame->isVisible());
+        QVERIFY(!frame->close());
+        if (tray) {
+            QVERIFY(!frame->isVisible());
+            emit frame->trayIcon()->activated(QSystemTrayIcon::Context);
+            QVERIFY(!frame->isVisible());
+            emit frame->trayIcon()->activated(QSystemTrayIcon::Trigger);
+            QVERIFY(frame->isVisible());
+            frame->hide();
+            emit frame->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+            QVERIFY(frame->isVisible());
+        } else {
+            QVERIFY(frame->isVisible());
+            QVERIFY(frame->isMinimized());
+        }
+    }
+
+    void stateChangesSwapBorderAndShadow()
+    {
+        frame = std::make_unique<FramelessWindow>(nullptr);
+        QWidget *content = contentWidget(*frame);
+        QVERIFY(!content->graphicsEffect());
+        QVERIFY(content->styleSheet().contains("border:1px solid palette(dark); border-radius:0px"));
+
+        frame->showNormal();
+        QVERIFY(content->styleSheet().contains("border:1px solid palette(highlight); border-radius:5px"));
+        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(content->graphicsEffect());
+        QVERIFY(shadow);
+        QCOMPARE(shadow->color(), frame->palette().color(QPalette::Highlight));
+        QCOMPARE(shadow->blurRadius(), 9.0);
+        QCOMPARE(shadow->offset(), QPointF(0, 0));
+
+        frame->showMaximized();
+        QVERIFY(!content->graphicsEffect());
+        QVERIFY(content->styleSheet().contains("palette(dark)"));
+    }
+
+    void styleWindowChoosesSheetAndShadow_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("normalState");
+        QTest::addColumn<QString>("border");
+        QTest::addColumn<int>("shadowRole"); // -1: no shadow
+        QTest::newRow("active normal")
+            << true << true << "border:1px solid palette(highlight); border-radius:5px"
+            << int(QPalette::Highlight);
+        QTest::newRow("active maximised")
+            << true << false << "border:1px solid palette(dark); border-radius:0px" << -1;
+        QTest::newRow("inactive normal")
+            << false << true << "border:1px solid #000000; border-radius:5px" << int(QPalette::Shadow);
+        QTest::newRow("inactive maximised")
+            << false << false << "border:1px solid palette(shadow); border-radius:0px" << -1;
+    }
+
+    void styleWindowChoosesSheetAndShadow()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, normalState);
+        QFETCH(QString, border);
+        QFETCH(int, shadowRole);
+        frame = std::make_unique<FramelessWindow>(nullptr);
+        QWidget *content = contentWidget(*frame);
+        frame->styleWindow(true, true);
+        QPointer<QGraphicsEffect> previous = content->graphicsEffect();
+
+        frame->styleWindow(active, normalState);
+        QVERIFY(content->styleSheet().startsWith("#Content_widget{" + border));
+        QVERIFY(!previous); // the shadow before is gone, not leaked
+        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(content->graphicsEffect());
+        if (shadowRole < 0) {
+            QVERIFY(!shadow);
+        } else {
+            QVERIFY(shadow);
+            QCOMPARE(shadow->color(), frame->palette().color(QPalette::ColorRole(shadowRole)));
+        }
+    }
+};
+
+QTEST_MAIN(TestFramelessWindow)
+#include "tst_framelesswindow.moc"

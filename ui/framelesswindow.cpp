@@ -1,0 +1,302 @@
+#include "framelesswindow.h"
+#include "ui_framelesswindow.h"
+
+#include "chromeresources.h"
+#include "titlebar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace {
+
+const QString activeNormalSheet = QStringLiteral("#Content_widget{border:1px solid palette(highlight); "
+                                                 "border-radius:5px 5px 5px 5px; "
+                                                 "background-color:palette(Window);}");
+const QString activeMaximizedSheet = QStringLiteral("#Content_widget{border:1px solid palette(dark); "
+                                                    "border-radius:0px 0px 0px 0px; "
+                                                    "background-color:palette(Window);}");
+const QString inactiveNormalSheet = QStringLiteral("#Content_widget{border:1px solid #000000; "
+                                                   "border-radius:5px 5px 5px 5px; "
+                                                   "background-color:palette(Window);}");
+const QString inactiveMaximizedSheet = QStringLiteral("#Content_widget{border:1px solid palette(shadow); "
+                                                      "border-radius:0px 0px 0px 0px; "
+                                                      "background-color:palette(Window);}");
+
+constexpr qreal ShadowBlurRadius = 9.0;
+
+Qt::CursorShape cursorOf(FramelessWindow::ResizeEdge edge)
+{
+    switch (edge) {
+    case FramelessWindow::Top:
+    case FramelessWindow::Bottom:
+        return Qt::SizeVerCursor;
+    case FramelessWindow::Left:
+    case FramelessWindow::Right:
+        return Qt::SizeHorCursor;
+    case FramelessWindow::TopLeft:
+    case FramelessWindow::BottomRight:
+        return Qt::SizeFDiagCursor;
+    case FramelessWindow::BottomLeft:
+    case FramelessWindow::TopRight:
+        return Qt::SizeBDiagCursor;
+    case FramelessWindow::None:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+FramelessWindow::FramelessWindow(Hostara *host, QWidget *parent)
+    : QWidget(parent), m_form(std::make_unique<Ui::FramelessWindow>())
+{
+    initChromeResources();
+    m_form->setupUi(this);
+    m_titleBar = new TitleBar(host, this);
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint);
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+    // The resize zones must see the cursor without a pressed button.
+    setAttribute(Qt::WA_MouseTracking);
+    // Mouse moves over child widgets never reach the frame on their own.
+    qApp->installEventFilter(this);
+
+    m_titleBar->setTitle(QStringLiteral("Varnel-PMS智能体"));
+    m_form->verticalLayout_4->addWidget(m_titleBar);
+
+    setAttribute(Qt::WA_NoSystemBackground, false);
+    setAttribute(Qt::WA_TranslucentBackground, false);
+
+    auto *shadow = new QGraphicsDropShadowEffect(m_form->Content_widget);
+    shadow->setBlurRadius(ShadowBlurRadius);
+    shadow->setColor(palette().color(QPalette::Highlight));
+    shadow->setOffset(0, 0);
+    m_form->Content_widget->setGraphicsEffect(shadow);
+
+    m_leftPressed = false;
+    m_edge = None;
+
+    createTrayIcon();
+    showMaximized();
+}
+
+FramelessWindow::~FramelessWindow() = default;
+
+void FramelessWindow::createTrayIcon()
+{
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setIcon(QIcon(QStringLiteral(":/frameless_images/varnel.png")));
+    m_trayIcon->setVisible(true);
+
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("最小化"), this, &QWidget::showMinimized);
+    menu->addAction(QStringLiteral("还原"), this, &QWidget::showMaximized);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("退出"), qApp, &QCoreApplication::quit);
+    m_trayIcon->setContextMenu(menu);
+    m_trayIcon->setVisible(true);
+
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &FramelessWindow::on_activatedSysTrayIcon);
+}
+
+void FramelessWindow::setContent(QWidget *widget)
+{
+    m_form->verticalLayout_3->addWidget(widget);
+}
+
+void FramelessWindow::setContentDecoration(const QString &sheet, QPalette::ColorRole shadowRole)
+{
+    setContentDecoration(sheet);
+    auto *shadow = new QGraphicsDropShadowEffect(m_form->Content_widget);
+    shadow->setBlurRadius(ShadowBlurRadius);
+    shadow->setColor(palette().color(shadowRole));
+    shadow->setOffset(0, 0);
+    m_form->Content_widget->setGraphicsEffect(shadow);
+}
+
+void FramelessWindow::setContentDecoration(const QString &sheet)
+{
+    layout()->setContentsMargins(0, 0, 0, 0);
+    m_form->Content_widget->setStyleSheet(sheet);
+    // Replacing the effect deletes the one installed before.
+    m_form->Content_widget->setGraphicsEffect(nullptr);
+}
+
+void FramelessWindow::styleWindow(bool active, bool normalState)
+{
+    if (active && normalState)
+        setContentDecoration(activeNormalSheet, QPalette::Highlight);
+    else if (active)
+        setContentDecoration(activeMaximizedSheet);
+    else if (normalState)
+        setContentDecoration(inactiveNormalSheet, QPalette::Shadow);
+    else
+        setContentDecoration(inactiveMaximizedSheet);
+}
+
+void FramelessWindow::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+        show();
+}
+
+bool FramelessWindow::hasSystemTray() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void FramelessWindow::closeEvent(QCloseEvent *event)
+{
+    // Without a tray a hidden frame could never be brought back.
+    if (hasSystemTray())
+        hide();
+    else
+        showMinimized();
+    event->ignore();
+}
+
+void FramelessWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
+        if (windowState() == Qt::WindowNoState)
+            styleWindow(true, true);
+        else if (windowState() & Qt::WindowMaximized)
+            setContentDecoration(activeMaximizedSheet);
+    }
+    QWidget::changeEvent(event);
+}
+
+bool FramelessWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isMaximized())
+        return QWidget::eventFilter(watched, event);
+
+    // Handled on the side: the event goes on to its receiver as it came.
+    const bool accepted = event->isAccepted();
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        mouseMoveEvent(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == this)
+            mousePressEvent(static_cast<QMouseEvent *>(event));
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_leftPressed)
+            mouseReleaseEvent(static_cast<QMouseEvent *>(event));
+        break;
+    default:
+        break;
+    }
+    event->setAccepted(accepted);
+    return QWidget::eventFilter(watched, event);
+}
+
+FramelessWindow::ResizeEdge FramelessWindow::region(const QPoint &cursorGlobalPos)
+{
+    const QPoint tl = mapToGlobal(rect().topLeft());
+    const QPoint rb = mapToGlobal(rect().bottomRight());
+    const int x = cursorGlobalPos.x();
+    const int y = cursorGlobalPos.y();
+
+    ResizeEdge edge = None;
+    if (x == tl.x() && y == tl.y())
+        edge = TopLeft;
+    else if (x == rb.x() && y == rb.y())
+        edge = BottomRight;
+    else if (x == tl.x() && y == rb.y())
+        edge = BottomLeft;
+    else if (x == rb.x() && y == tl.y())
+        edge = TopRight;
+    else if (x == tl.x())
+        edge = Left;
+    else if (x == rb.x())
+        edge = Right;
+    else if (y == tl.y())
+        edge = Top;
+    else if (y == rb.y())
+        edge = Bottom;
+    setCursor(cursorOf(edge));
+    return edge;
+}
+
+void FramelessWindow::resizeByDrag(const QPoint &g)
+{
+    const QPoint tl = mapToGlobal(rect().topLeft());
+    const QPoint rb = mapToGlobal(rect().bottomRight());
+    QRect r(tl, rb);
+
+    // The left and top edges stop where the frame would shrink to its minimum size.
+    const auto moveLeftEdge = [&] { r.setX(rb.x() - g.x() > minimumWidth() ? g.x() : tl.x()); };
+    const auto moveTopEdge = [&] { r.setY(rb.y() - g.y() > minimumHeight() ? g.y() : tl.y()); };
+    switch (m_edge) {
+    case Left:
+        moveLeftEdge();
+        break;
+    case Right:
+        r.setWidth(g.x() - tl.x());
+        break;
+    case Top:
+        moveTopEdge();
+        break;
+    case Bottom:
+        r.setHeight(g.y() - tl.y());
+        break;
+    case TopLeft:
+        moveLeftEdge();
+        moveTopEdge();
+        break;
+    case TopRight:
+        r.setWidth(g.x() - tl.x());
+        moveTopEdge();
+        break;
+    case BottomLeft:
+        moveLeftEdge();
+        r.setHeight(g.y() - tl.y());
+        break;
+    case BottomRight:
+        r.setWidth(g.x() - tl.x());
+        r.setHeight(g.y() - tl.y());
+        break;
+    case None:
+        return;
+    }
+    setGeometry(r);
+}
+
+void FramelessWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_leftPressed = true;
+    if (m_edge != None)
+        grabMouse();
+}
+
+void FramelessWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_leftPressed)
+        m_edge = region(event->globalPos());
+    else
+        resizeByDrag(event->globalPos());
+    QWidget::mouseMoveEvent(event);
+}
+
+void FramelessWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_leftPressed = false;
+    if (m_edge != None) {
+        releaseMouse();
+        setCursor(Qt::ArrowCursor);
+        m_edge = None;
+    }
+}
