@@ -211,6 +211,14 @@
     </message>
 </context>
 <context>
+    <name>FramelessWindow</name>
+    <message>
+        <location filename="../ui/framelesswindow.ui" line="26"/>
+        <source>Varnel-AI酒店科技</source>
+        <translation>Varnel-AI酒店科技</translation>
+    </message>
+</context>
+<context>
     <name>HostaraClass</name>
     <message>
         <location filename="../bridge/hostara.ui" line="14"/>
@@ -249,6 +257,48 @@
         <location filename="../update/updater.cpp" line="136"/>
         <source>Version %1 of %2 has been released!</source>
         <translation>%2 的 %1 版本已发布！</translation>
+    </message>
+</context>
+<context>
+    <name>titlebar</name>
+    <message>
+        <location filename="../ui/titlebar.ui" line="116"/>
+        <source>竞品监控</source>
+        <translation>竞品监控</translation>
+    </message>
+    <message>
+        <location filename="../ui/titlebar.ui" line="119"/>
+        <source>千里眼</source>
+        <translation>千里眼</translation>
+    </message>
+    <message>
+        <location filename="../ui/titlebar.ui" line="132"/>
+        <source>刷新</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <location filename="../ui/titlebar.ui" line="151"/>
+        <location filename="../ui/titlebar.ui" line="201"/>
+        <location filename="../ui/titlebar.ui" line="213"/>
+        <location filename="../ui/titlebar.ui" line="225"/>
+        <location filename="../ui/titlebar.ui" line="237"/>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <location filename="../ui/titlebar.ui" line="186"/>
+        <source>菜单</source>
+        <translation>菜单</translation>
+    </message>
+    <message>
+        <location filename="../ui/titlebar.ui" line="248"/>
+        <source>检查升级</source>
+        <translation>检查升级</translation>
+    </message>
+    <message>
+        <location filename="../ui/titlebar.ui" line="256"/>
+        <source>帮助中心</source>
+        <translation>帮助中心</translation>
     </message>
 </context>
 </TS>

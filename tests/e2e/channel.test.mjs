@@ -1,5 +1,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { connectChannel, openSocket, startProgram } from './lib/program.mjs';
 
 let program;
@@ -31,4 +33,12 @@ test('a page of a foreign origin is turned away at the handshake', async () => {
 
 test('SIGTERM ends the program cleanly', async () => {
     assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+});
+
+test('the Chinese translation is loaded when it lies beside the program, English otherwise', async () => {
+    assert.match(program.output(), /^Loaded Chinese translation\.$/m);
+    const bare = await startProgram({ prepare: (dir) => fs.rmSync(path.join(dir, 'translations'), { recursive: true }) });
+    assert.deepEqual(await bare.stop(), { code: 0, signal: null });
+    bare.remove();
+    assert.match(bare.output(), /^Loaded English translation \(default\)\.$/m);
 });
