@@ -71,6 +71,10 @@ TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent)
 
 TestHttpServer::~TestHttpServer()
 {
+    // Connections still open (a request never answered, a stalled body) close when m_server deletes
+    // its sockets, after the bookkeeping here is gone: nothing may handle that any more.
+    for (QTcpSocket *socket : m_connections.keys())
+        socket->disconnect(this);
     qDeleteAll(m_connections);
 }
 
