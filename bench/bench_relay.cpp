@@ -7,7 +7,7 @@
 #include "inflate.h"
 #include "testhttpserver.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
@@ -172,7 +172,7 @@ void benchGzip()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchLatency();
     out.flush();
     benchGzip();
