@@ -4,10 +4,10 @@
 //  - gzip decoding speed of a 20 MB JSON body, beside zlib's own "gzip -dc".
 #include "compression.h"
 #include "hostara.h"
-#include "httptestserver.h"
 #include "inflate.h"
+#include "testhttpserver.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
@@ -102,16 +102,17 @@ void benchLatency()
     serverThread.start();
     QObject inServerThread;
     inServerThread.moveToThread(&serverThread);
-    HttpTestServer *server = nullptr;
+    TestHttpServer *server = nullptr;
     const QByteArray body = jsonOfSize(1024);
     QMetaObject::invokeMethod(
         &inServerThread,
         [&] {
-            server = new HttpTestServer;
+            server = new TestHttpServer;
             if (!server->listen())
                 qFatal("cannot listen");
-            server->answer("/rooms",
-                           CannedAnswer{200, "OK", {{"Content-Type", "application/json"}}, body, 0, false});
+            TestHttpServer::Response rooms = TestHttpServer::text(body);
+            rooms.headers = {{"Content-Type", "application/json"}};
+            server->route("/rooms", rooms);
         },
         Qt::BlockingQueuedConnection);
     const QUrl url = server->url("/rooms");
@@ -171,7 +172,7 @@ void benchGzip()
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchLatency();
     out.flush();
     benchGzip();

@@ -1,7 +1,7 @@
 #include "compression.h"
 #include "hostara.h"
-#include "httptestserver.h"
 #include "logfile.h"
+#include "testhttpserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +17,14 @@ const QString parseFailure = "[ERROR] Failed to parse response data. Response is
 const QByteArray roomJson = R"({"room":"101","floors":[1,2],"guest":"张三"})";
 const QJsonObject roomObject = QJsonDocument::fromJson(roomJson).object();
 constexpr int MiB = 1024 * 1024;
+using Response = TestHttpServer::Response;
+
+Response answerAfter(int delayMs, const QByteArray &body)
+{
+    Response answer = TestHttpServer::text(body);
+    answer.delayMs = delayMs;
+    return answer;
+}
 
 QByteArray withLengthPrefix(QByteArray compressed, quint32 length)
 {
@@ -33,7 +41,7 @@ class TestOtaRequest : public QObject
 {
     Q_OBJECT
 
-    HttpTestServer server;
+    TestHttpServer server;
     std::unique_ptr<Hostara> host;
 
     void send(const QJsonObject &api, const QString &channel)
@@ -76,7 +84,7 @@ private slots:
     void init()
     {
         LogFile::clear();
-        server.received.clear();
+        server.clearRequests();
         host = std::make_unique<Hostara>(nullptr, 0);
     }
 
@@ -131,12 +139,14 @@ private slots:
         QFETCH(QJsonObject, pageHeaders);
         QFETCH(QString, message);
         QFETCH(QStringList, logLines);
-        CannedAnswer answer{status, "Whatever", {{"Location", server.url("/plain").toEncoded()}},
-                            body,   0,          false};
+        Response answer = TestHttpServer::text(body);
+        answer.status = status;
+        answer.reason = "Whatever";
+        answer.headers = {{"Location", server.url("/plain").toEncoded()}};
         if (!contentEncoding.isEmpty())
             answer.headers.append({"Content-Encoding", contentEncoding});
-        server.answer("/answer", answer);
-        server.answer("/plain", CannedAnswer{200, "OK", {}, roomJson, 0, false});
+        server.route("/answer", answer);
+        server.route("/plain", TestHttpServer::text(roomJson));
 
         const QJsonObject reply = relay(get(server.url("/answer"), pageHeaders));
 
@@ -144,7 +154,7 @@ private slots:
         QCOMPARE(reply["succeed"].toBool(), message.isEmpty());
         if (message.isEmpty())
             QCOMPARE(reply["response"].toObject(), roomObject);
-        QCOMPARE(server.received.size(), 1);
+        QCOMPARE(server.requests().size(), 1);
         const QStringList logged = LogFile::text().split('\n').mid(1); // after the raw request line
         for (int i = 0; i < logLines.size(); ++i)
             QVERIFY2(i < logged.size() && logged[i].endsWith(" - " + logLines[i]),
@@ -166,12 +176,12 @@ private slots:
     {
         QFETCH(QJsonObject, pageHeaders);
         QFETCH(QByteArray, sent);
-        server.answer("/plain", CannedAnswer{200, "OK", {}, roomJson, 0, false});
+        server.route("/plain", TestHttpServer::text(roomJson));
 
         QVERIFY(relay(get(server.url("/plain"), pageHeaders))["succeed"].toBool());
 
-        QCOMPARE(server.received.size(), 1);
-        QCOMPARE(server.received.first().headers.value("accept-encoding"), sent);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().headers.value("accept-encoding"), sent);
     }
 
     void requestAsSent_data()
@@ -190,7 +200,7 @@ private slots:
         QFETCH(QString, requestMethod);
         QFETCH(QByteArray, sentMethod);
         QFETCH(QByteArray, sentBody);
-        server.answer("/orders", CannedAnswer{200, "OK", {}, roomJson, 0, false});
+        server.route("/orders", TestHttpServer::text(roomJson));
         const QJsonObject headers{{"Content-Type", "application/json"},
                                   {"X-Hotel", "前台"},
                                   {"X-Count", 5},
@@ -203,8 +213,8 @@ private slots:
 
         QCOMPARE(relay(api)["response"].toObject(), roomObject);
 
-        QCOMPARE(server.received.size(), 1);
-        const ReceivedRequest &sent = server.received.first();
+        QCOMPARE(server.requests().size(), 1);
+        const TestHttpServer::Request &sent = server.requests().first();
         QCOMPARE(sent.method, sentMethod);
         QCOMPARE(sent.body, sentBody);
         QCOMPARE(sent.headers.value("content-type"), QByteArray("application/json"));
@@ -240,7 +250,7 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, requestMethod);
         QFETCH(QString, message);
-        server.answer("/plain", CannedAnswer{200, "OK", {}, roomJson, 0, false});
+        server.route("/plain", TestHttpServer::text(roomJson));
         QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
 
         const QJsonObject reply = relay({{"url", url}, {"requestMethod", requestMethod}});
@@ -249,7 +259,7 @@ private slots:
         QCOMPARE(reply["message"].toString(), message);
         QVERIFY(LogFile::text().endsWith(" - " + message + "\n"));
         QTest::qWait(50);
-        QCOMPARE(server.received.size(), 0);
+        QCOMPARE(server.requests().size(), 0);
     }
 
     void requestErrors_data()
@@ -301,10 +311,10 @@ private slots:
     {
         QFETCH(QByteArray, contentEncoding);
         QFETCH(QByteArray, body);
-        CannedAnswer answer{200, "OK", {}, body, 0, false};
+        Response answer = TestHttpServer::text(body);
         if (!contentEncoding.isEmpty())
             answer.headers.append({"Content-Encoding", contentEncoding});
-        server.answer("/bomb", answer);
+        server.route("/bomb", answer);
 
         const QJsonObject reply = relay(get(server.url("/bomb")));
 
@@ -315,8 +325,8 @@ private slots:
 
     void aSecondRequestIsAnsweredWhileTheFirstWaits()
     {
-        server.answer("/slow", CannedAnswer{200, "OK", {}, R"({"which":"slow"})", 1500, false});
-        server.answer("/fast", CannedAnswer{200, "OK", {}, R"({"which":"fast"})", 0, false});
+        server.route("/slow", answerAfter(1500, R"({"which":"slow"})"));
+        server.route("/fast", TestHttpServer::text(R"({"which":"fast"})"));
         QSignalSpy replies(host.get(), &Hostara::sendMessage);
         QTimer::singleShot(200, this, [this] { send(get(server.url("/fast")), "second"); });
 
@@ -334,8 +344,10 @@ private slots:
     // first one, answered long before, waits beneath it and must still come back as a success.
     void aTimeoutCoversOnlyItsOwnRequest()
     {
-        server.answer("/silent", CannedAnswer{200, "OK", {}, {}, 0, true});
-        server.answer("/quick", CannedAnswer{200, "OK", {}, roomJson, 300, false});
+        Response silent;
+        silent.silent = true;
+        server.route("/silent", silent);
+        server.route("/quick", answerAfter(300, roomJson));
         const QString silentUrl = server.url("/silent").toString();
         const QString message = "[ERROR] Request timeout for URL: " + silentUrl;
         QTest::ignoreMessage(QtDebugMsg, qPrintable(message));

@@ -1,10 +1,12 @@
 #include "testhttpserver.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 struct TestHttpServer::Connection
 {
     QByteArray received;
+    bool requestRead = false;
     Response response;
     qint64 sent = 0;
     bool answering = false;
@@ -37,6 +39,29 @@ qint64 bodySizeOf(const TestHttpServer::Response &response)
     return response.generatedSize >= 0 ? response.generatedSize : response.body.size();
 }
 
+// Fills `request` from `received`, or returns false while part of the request has yet to arrive.
+bool parseRequest(const QByteArray &received, TestHttpServer::Request *request)
+{
+    const int end = received.indexOf("\r\n\r\n");
+    if (end < 0)
+        return false;
+    const QList<QByteArray> lines = received.left(end).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request->method = requestLine.value(0);
+    request->path = requestLine.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request->headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                    lines[i].mid(colon + 1).trimmed());
+    }
+    const int bodySize = qMax(0, request->headers.value("content-length").toInt());
+    if (received.size() < end + 4 + bodySize)
+        return false;
+    request->body = received.mid(end + 4, bodySize);
+    return true;
+}
+
 } // namespace
 
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent)
@@ -46,6 +71,10 @@ TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent)
 
 TestHttpServer::~TestHttpServer()
 {
+    // Connections still open (a request never answered, a stalled body) close when m_server deletes
+    // its sockets, after the bookkeeping here is gone: nothing may handle that any more.
+    for (QTcpSocket *socket : m_connections.keys())
+        socket->disconnect(this);
     qDeleteAll(m_connections);
 }
 
@@ -113,47 +142,54 @@ void TestHttpServer::onNewConnection()
 void TestHttpServer::readRequest(QTcpSocket *socket)
 {
     Connection *connection = m_connections.value(socket);
-    if (!connection || connection->answering)
+    if (!connection || connection->requestRead)
         return;
     connection->received += socket->readAll();
-    const int end = connection->received.indexOf("\r\n\r\n");
-    if (end < 0)
-        return;
-
-    const QList<QByteArray> lines = connection->received.left(end).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     Request request;
-    request.method = requestLine.value(0);
-    request.path = requestLine.value(1);
-    for (int i = 1; i < lines.size(); ++i) {
-        const int colon = lines[i].indexOf(':');
-        if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                   lines[i].mid(colon + 1).trimmed());
-    }
+    if (!parseRequest(connection->received, &request))
+        return;
+    connection->requestRead = true;
     m_requests << request;
-    connection->answering = true;
-    answer(socket, request);
+
+    const Response response = responseTo(request);
+    if (response.silent)
+        return;
+    if (response.delayMs > 0)
+        QTimer::singleShot(response.delayMs, socket, [this, socket, response] { answer(socket, response); });
+    else
+        answer(socket, response);
 }
 
-void TestHttpServer::answer(QTcpSocket *socket, const Request &request)
+TestHttpServer::Response TestHttpServer::responseTo(const Request &request) const
 {
-    Connection *connection = m_connections.value(socket);
     const QByteArray path = request.path.split('?').first();
-    Response response = m_routes.value(path);
     if (!m_routes.contains(path)) {
-        response.status = 404;
-        response.body = "not found";
-    } else if (!response.basicCredentials.isEmpty() &&
-               request.headers.value("authorization") != "Basic " + response.basicCredentials.toBase64()) {
-        response = text("denied");
-        response.status = 401;
-        response.headers << qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"updates\""));
+        Response missing = text("not found");
+        missing.status = 404;
+        return missing;
     }
-    connection->response = response;
+    const Response response = m_routes.value(path);
+    if (!response.basicCredentials.isEmpty() &&
+        request.headers.value("authorization") != "Basic " + response.basicCredentials.toBase64()) {
+        Response denied = text("denied");
+        denied.status = 401;
+        denied.headers << qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"updates\""));
+        return denied;
+    }
+    return response;
+}
 
-    QByteArray head =
-        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonOf(response.status) + "\r\n";
+void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
+{
+    // A late answer may find the client already gone.
+    Connection *connection = m_connections.value(socket);
+    if (!connection)
+        return;
+    connection->response = response;
+    connection->answering = true;
+
+    const QByteArray reason = response.reason.isEmpty() ? reasonOf(response.status) : response.reason;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n";
     for (const auto &header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     if (response.chunked)
