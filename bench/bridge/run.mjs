@@ -5,9 +5,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { buildDir } from './lib/paths.mjs';
-import { scenarios } from './lib/scenarios.mjs';
+import { requestsFor, scenarios } from './lib/scenarios.mjs';
 import { startServer } from './lib/servers.mjs';
-import { checkReplies, latencySummary, medianOfRounds, pipelined, sequential, withServerCpu } from './lib/measure.mjs';
+import { checkReplies, latencyByMethod, latencySummary, medianOfRounds, pipelined, sequential, withServerCpu } from './lib/measure.mjs';
 import { instructionsPerRequest } from './lib/callgrind.mjs';
 import { printReport } from './lib/report.mjs';
 
@@ -42,16 +42,18 @@ fs.mkdirSync(outDir, { recursive: true });
 async function measureTimes(name) {
     const server = await startServer(name, { env: scenario.env() });
     try {
+        const requests = requestsFor(scenario, name);
         const client = await server.connect();
-        await checkReplies(client, scenario.requests);
-        await sequential(client, scenario.requests, counts.warmup);
-        const latency = await withServerCpu(server.pid, () => sequential(client, scenario.requests, counts.sequential));
+        await checkReplies(client, requests, scenario.check);
+        await sequential(client, requests, counts.warmup);
+        const latency = await withServerCpu(server.pid, () => sequential(client, requests, counts.sequential));
         const throughput = await withServerCpu(server.pid, () =>
-            pipelined(client, scenario.requests, counts.pipelined, counts.inFlight));
+            pipelined(client, requests, counts.pipelined, counts.inFlight));
         client.close();
         await server.stop();
         return {
             ...latencySummary(latency.result),
+            ...latencyByMethod(requests, latency.result),
             sequentialCpuMicros: (latency.cpuSeconds * 1e6) / counts.sequential,
             requestsPerSecond: counts.pipelined / throughput.result,
             pipelinedCpuMicros: (throughput.cpuSeconds * 1e6) / counts.pipelined,
@@ -75,7 +77,7 @@ if (counts.callgrind > 0) {
     for (const name of serverNames) {
         console.error(`callgrind ${name} ...`);
         results[name].instructions = await instructionsPerRequest(
-            name, scenario.requests, counts.callgrind, outDir, scenario.env());
+            name, requestsFor(scenario, name), counts.callgrind, outDir, scenario.env());
     }
 }
 

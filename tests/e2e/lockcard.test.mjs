@@ -55,3 +55,10 @@ test('an encoder model that is not supported is answered with an error', async (
     assert.equal(reply.succeed, false);
     assert.equal(reply.error, 'Unsupported lock version');
 });
+
+// Last, after every card request: in a sanitizer build the leak checker turns a card text that
+// was never released into a non-zero exit status.
+test('after the card requests the program ends cleanly', async () => {
+    page.close();
+    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+});

@@ -16,16 +16,17 @@ function percentile(sorted, fraction) {
     return sorted[Math.min(sorted.length - 1, Math.ceil(fraction * sorted.length) - 1)];
 }
 
-// Sends each request once and fails unless every reply names the request's method, so a
-// server that answers something else is not timed as if it worked.
-export async function checkReplies(client, requests) {
+// Sends each request once and fails unless every reply names the request's method and passes
+// the scenario's own check, so a server that answers something else is not timed as if it worked.
+export async function checkReplies(client, requests, check = () => {}) {
     for (const request of requests) {
         const replied = new Promise((resolve) => client.onReply(resolve));
         client.send(request);
         const reply = await replied;
         const expected = JSON.parse(request).method;
-        const answered = JSON.parse(client.replyMessage(reply)).method;
-        if (answered !== expected) throw new Error(`request for ${expected} answered with: ${reply}`);
+        const answered = JSON.parse(client.replyMessage(reply));
+        if (answered.method !== expected) throw new Error(`request for ${expected} answered with: ${reply}`);
+        check(JSON.parse(request), answered);
     }
 }
 
@@ -47,6 +48,21 @@ export async function sequential(client, requests, count) {
 export function latencySummary(latencies) {
     const sorted = Float64Array.from(latencies).sort();
     return { p50: percentile(sorted, 0.5), p99: percentile(sorted, 0.99) };
+}
+
+// Where a server is sent more than one kind of request, each one's p50 and p99 as flat
+// figures ("p50 writeLockCard"), so that rounds reduce to medians like the others.
+export function latencyByMethod(requests, latencies) {
+    if (requests.length < 2) return {};
+    const figures = {};
+    requests.forEach((request, k) => {
+        const own = latencies.filter((_, i) => i % requests.length === k);
+        const { p50, p99 } = latencySummary(own);
+        const method = JSON.parse(request).method;
+        figures[`p50 ${method}`] = p50;
+        figures[`p99 ${method}`] = p99;
+    });
+    return figures;
 }
 
 // Keeps inFlight requests outstanding until total have been answered; returns elapsed seconds.

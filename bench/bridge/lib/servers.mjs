@@ -27,6 +27,12 @@ export const servers = {
         connect: connectWebChannel,
         prepare: (dir) => ({ executable: copyProgram(dir), args: [], port: programPort }),
     },
+    // The same program, measured separately where a scenario sends it requests of its own.
+    hostaraCard: {
+        label: 'program, guest-card pair (simulated encoder)',
+        connect: connectWebChannel,
+        prepare: (dir) => ({ executable: copyProgram(dir), args: [], port: programPort }),
+    },
     webchannel: {
         label: 'bare QWebChannel server',
         connect: connectWebChannel,
