@@ -65,8 +65,9 @@ void Hostara::handleReadLockCard(const QJsonObject &request)
                QString::fromLocal8Bit(exception.what()));
     }
 
+    const bool succeed = result != nullptr;
     QJsonObject members;
-    if (result) {
+    if (succeed) {
         const QByteArray text(result);
         std::free(result);
         const QJsonDocument document = QJsonDocument::fromJson(text);
@@ -79,7 +80,7 @@ void Hostara::handleReadLockCard(const QJsonObject &request)
     } else {
         AppLog(QStringLiteral("[ERROR] handleReadLockCard: Failed to read card."));
     }
-    sendLockReply(method, result != nullptr, members);
+    sendLockReply(method, succeed, members);
 }
 
 void Hostara::handleWriteLockCard(const QJsonObject &request)

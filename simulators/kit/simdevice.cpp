@@ -1,12 +1,14 @@
 #include "simdevice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QtGlobal>
+
+#include <cstdio>
 
 namespace {
 
@@ -28,14 +30,22 @@ QJsonObject readObject(const QString &path)
     return document.object();
 }
 
-// Written whole or not at all, so a reader in another process never sees half a file.
+// Written whole or not at all, so a reader in another process never sees half a file: a
+// temporary file renamed over the old one. A simulated card need not survive a power cut, so
+// unlike the program's own files it is not synced to disk, which would dominate every call.
 void writeObject(const QString &path, const QJsonObject &object)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) && QDir().mkpath(QFileInfo(path).absolutePath()))
-        file.open(QIODevice::WriteOnly);
-    if (!file.isOpen() || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit())
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString temporary = path + QStringLiteral(".%1.tmp").arg(QCoreApplication::applicationPid());
+    QFile file(temporary);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                         file.write(QJsonDocument(object).toJson()) >= 0 && file.flush();
+    file.close();
+    if (!written ||
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         qWarning("simulated device: cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
+        QFile::remove(temporary);
+    }
 }
 
 void removeFile(const QString &path)
