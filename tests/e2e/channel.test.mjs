@@ -1,12 +1,20 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { connectChannel, openSocket, startProgram } from './lib/program.mjs';
 
+// The temporary directory holds the single-instance socket and the exit record.
+const tmpDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-channel-'));
 let program;
-before(async () => { program = await startProgram(); });
-after(async () => { await program.stop(); program.remove(); });
+before(async () => { program = await startProgram({ env: { TMPDIR: tmpDir } }); });
+after(async () => {
+    await program.stop();
+    program.remove();
+    fs.rmSync(tmpDir, { recursive: true, force: true });
+});
 
 test('a request round-trips through qwebchannel.js and is logged', async () => {
     const page = await connectChannel();
@@ -31,8 +39,16 @@ test('a page of a foreign origin is turned away at the handshake', async () => {
     page.close();
 });
 
-test('SIGTERM ends the program cleanly', async () => {
+test('a second start leaves at once and writes no exit record; the first one writes it on SIGTERM', async () => {
+    const second = spawnSync(path.join(program.dir, 'hostara'), [], {
+        env: { ...process.env, QT_QPA_PLATFORM: 'offscreen', TMPDIR: tmpDir },
+        timeout: 10000,
+    });
+    assert.equal(second.status, 0);
+    assert.equal(fs.existsSync(path.join(tmpDir, 'hostara_exit.log')), false);
+
     assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+    assert.match(fs.readFileSync(path.join(tmpDir, 'hostara_exit.log'), 'utf8'), /^Exit at \d+\n$/);
 });
 
 test('the Chinese translation is loaded when it lies beside the program, English otherwise', async () => {
