@@ -188,12 +188,14 @@ SIM_EXPORT int WINAPI CardErase(int port, int hotel, char *output)
     });
 }
 
-// The decoding exports read only the text handed in; they need no open encoder.
-SIM_EXPORT int WINAPI GetGuestLockNoByCardDataStr(int hotel, const char *cardData, char *lockNo)
+// The decoding exports read only the text handed in; they need no open encoder. Each copies one
+// field of the hotel's guest card into the caller's buffer.
+static int decodeGuestField(const char *exportName, int hotel, const char *cardData, char *out, int outSize,
+                            QByteArray GuestCardData::*field)
 {
     const QJsonArray args{hotel, simkit::text(cardData, maxCardDataText), simkit::output()};
-    return simkit::run("GetGuestLockNoByCardDataStr", args, [&](SimDevice &) {
-        if (!cardData || !lockNo)
+    return simkit::run(exportName, args, [&](SimDevice &) {
+        if (!cardData || !out)
             return int(ProRflBadArgument);
         const QByteArray data = inputText(cardData, maxCardDataText);
         if (!cardcodec::isGuest(data))
@@ -201,26 +203,21 @@ SIM_EXPORT int WINAPI GetGuestLockNoByCardDataStr(int hotel, const char *cardDat
         const std::optional<GuestCardData> guest = cardcodec::decodeGuest(data, hotel);
         if (!guest)
             return int(ProRflWrongHotel);
-        copyText(lockNo, lockNoBufferSize, guest->lockNo);
+        copyText(out, outSize, (*guest).*field);
         return int(ProRflOk);
     });
 }
 
+SIM_EXPORT int WINAPI GetGuestLockNoByCardDataStr(int hotel, const char *cardData, char *lockNo)
+{
+    return decodeGuestField("GetGuestLockNoByCardDataStr", hotel, cardData, lockNo, lockNoBufferSize,
+                            &GuestCardData::lockNo);
+}
+
 SIM_EXPORT int WINAPI GetGuestETimeByCardDataStr(int hotel, const char *cardData, char *endTime)
 {
-    const QJsonArray args{hotel, simkit::text(cardData, maxCardDataText), simkit::output()};
-    return simkit::run("GetGuestETimeByCardDataStr", args, [&](SimDevice &) {
-        if (!cardData || !endTime)
-            return int(ProRflBadArgument);
-        const QByteArray data = inputText(cardData, maxCardDataText);
-        if (!cardcodec::isGuest(data))
-            return int(ProRflNotGuestCard);
-        const std::optional<GuestCardData> guest = cardcodec::decodeGuest(data, hotel);
-        if (!guest)
-            return int(ProRflWrongHotel);
-        copyText(endTime, int(maxTimeText), guest->end);
-        return int(ProRflOk);
-    });
+    return decodeGuestField("GetGuestETimeByCardDataStr", hotel, cardData, endTime, int(maxTimeText),
+                            &GuestCardData::end);
 }
 
 // Writes "00" for a blank card and "01" for a guest card.
