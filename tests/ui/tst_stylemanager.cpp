@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 struct RoleRow
@@ -235,7 +237,7 @@ private slots:
     {
         QFETCH(int, theme);
         StyleManager::applyTheme(theme);
-        const QPalette fusion = QStyleFactory::create("Fusion")->standardPalette();
+        const QPalette fusion = std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"))->standardPalette();
         for (QPalette::ColorRole role :
              {QPalette::Mid, QPalette::Light, QPalette::Midlight, QPalette::LinkVisited})
             QCOMPARE(QApplication::palette().color(role), fusion.color(role));
@@ -319,7 +321,7 @@ private slots:
         StyleManager::applyTheme(StyleManager::Blue);
         const QString blueSheet = qApp->styleSheet();
         QVERIFY(StyleManager::applyTheme(StyleManager::Standard));
-        QCOMPARE(QApplication::palette(), QStyleFactory::create("Fusion")->standardPalette());
+        QCOMPARE(QApplication::palette(), std::unique_ptr<QStyle>(QStyleFactory::create("Fusion"))->standardPalette());
         QCOMPARE(qApp->styleSheet(), blueSheet);
     }
 };
