@@ -1,0 +1,59 @@
+#include "vendortext.h"
+
+#include <QtTest>
+
+class TestVendorText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gbkRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("gbk");
+        QTest::newRow("ascii") << "Room 0305" << QByteArray("Room 0305");
+        QTest::newRow("name") << QStringLiteral("张三") << QByteArray("\xd5\xc5\xc8\xfd");
+        QTest::newRow("address") << QStringLiteral("北京市") << QByteArray("\xb1\xb1\xbe\xa9\xca\xd0");
+        QTest::newRow("empty") << QString() << QByteArray();
+    }
+
+    void gbkRoundTrip()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, gbk);
+        const auto encoded = VendorText::toGbk(text);
+        QVERIFY(encoded.has_value());
+        QCOMPARE(*encoded, gbk);
+        QCOMPARE(VendorText::fromGbk(gbk), text);
+    }
+
+    void refusesWhatGbkCannotCarry_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("emoji") << QStringLiteral("A\U0001F600B");
+        QTest::newRow("hangul") << QStringLiteral("101호");
+    }
+
+    void refusesWhatGbkCannotCarry()
+    {
+        QFETCH(QString, text);
+        QVERIFY(!VendorText::toGbk(text).has_value());
+    }
+
+    void decodingStopsAtNulOrLength()
+    {
+        const char buffer[] = "\xd5\xc5\xc8\xfd\0garbage";
+        QCOMPARE(VendorText::fromGbk(buffer, sizeof buffer), QStringLiteral("张三"));
+        QCOMPARE(VendorText::fromGbk(buffer, 2), QStringLiteral("张"));
+        QCOMPARE(VendorText::fromGbk(nullptr), QString());
+    }
+
+    void latin1()
+    {
+        QCOMPARE(VendorText::toLatin1(QStringLiteral("0305é")).value(), QByteArray("0305\xe9"));
+        QVERIFY(!VendorText::toLatin1(QStringLiteral("03房")).has_value());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestVendorText)
+#include "tst_vendortext.moc"
