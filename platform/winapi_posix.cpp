@@ -73,9 +73,11 @@ DWORD classifyLoadFailure(const std::string &path, const std::string &detail)
 {
     if (path.find('/') == std::string::npos)
         return ERROR_MOD_NOT_FOUND; // searched for by name, as Windows does for a bare name
+    // A library file that is not there is a module not found to Windows's loader, not a
+    // missing file: the operator sees the same code on every desk.
     struct stat info;
     if (::stat(path.c_str(), &info) != 0)
-        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
     if (S_ISDIR(info.st_mode) || ::access(path.c_str(), R_OK) != 0)
         return ERROR_ACCESS_DENIED;
     if (!isNativeImage(path))

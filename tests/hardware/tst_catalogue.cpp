@@ -7,6 +7,8 @@ namespace {
 // The models the program offers; add a key here when its driver lands.
 const QStringList lockModels{
     "pld-v2025-prousb-20211115",
+    "tas-rf50-v5.1",
+    "ygs-rf50-v4.82",
 };
 const QStringList idCardModels{};
 

@@ -122,11 +122,11 @@ private slots:
         QTest::addColumn<uint>("code");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("detail");
-        const QString notFound = "The system cannot find the file specified.";
         const QString badImage = "The file is not a valid application image for this platform.";
         const QString noModule = "The specified module could not be found.";
-        QTest::newRow("missing file") << "missing file" << 2u << notFound << "cannot open shared object file";
-        QTest::newRow("missing directory") << "missing directory" << 2u << notFound << "Vendor.dll";
+        QTest::newRow("missing file")
+            << "missing file" << 126u << noModule << "cannot open shared object file";
+        QTest::newRow("missing directory") << "missing directory" << 126u << noModule << "Vendor.dll";
         QTest::newRow("text file") << "text file named .dll" << 193u << badImage << "Vendor.dll";
         QTest::newRow("empty file") << "empty file" << 193u << badImage << "Vendor.dll";
         QTest::newRow("other word size") << "library of the other word size" << 193u << badImage << "ELF";
@@ -292,7 +292,7 @@ private slots:
         const QString missing = dir.filePath("missing.dll");
         const QString text = arrange("text file named .dll");
         QCOMPARE(LoadLibraryA(missing.toLocal8Bit().constData()), nullptr);
-        QCOMPARE(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+        QCOMPARE(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
 
         DWORD seenAtStart = 99;
         DWORD seenAfterFailure = 0;
@@ -301,14 +301,14 @@ private slots:
             seenAtStart = GetLastError();
             LoadLibraryA(text.toLocal8Bit().constData());
             seenAfterFailure = GetLastError();
-            threadMessage = systemMessage(ERROR_FILE_NOT_FOUND);
+            threadMessage = systemMessage(ERROR_MOD_NOT_FOUND);
         });
         other.join();
 
         QCOMPARE(seenAtStart, DWORD(ERROR_SUCCESS));
         QCOMPARE(seenAfterFailure, DWORD(ERROR_BAD_EXE_FORMAT));
-        QCOMPARE(threadMessage, QString("The system cannot find the file specified.")); // no detail of ours
-        QCOMPARE(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+        QCOMPARE(threadMessage, QString("The specified module could not be found.")); // no detail of ours
+        QCOMPARE(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
         QVERIFY(systemMessage(GetLastError()).contains("missing.dll"));
     }
 

@@ -1,0 +1,179 @@
+#include "tplock.h"
+
+#include "applog.h"
+#include "operatormessage.h"
+#include "tpcard.h"
+#include "vendortext.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <cstring>
+
+namespace {
+
+constexpr int TpSuccess = 1;
+
+const QString title = QStringLiteral("提示");
+
+} // namespace
+
+TpLock::TpLock(const QString &pluginFolder) : pluginDir(QCoreApplication::applicationDirPath() + pluginFolder)
+{
+}
+
+TpLock::~TpLock()
+{
+    if (hDll_)
+        FreeLibrary(hDll_);
+}
+
+void TpLock::logMissingExport(const char *name)
+{
+    AppLog(QStringLiteral("[ERROR] LoadDLL: Function not found: ") + QLatin1String(name));
+}
+
+bool TpLock::loadLibrary()
+{
+    const QString path =
+        QString(pluginDir + QStringLiteral("/LockSDK.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    hDll_ = LoadLibraryExA(path.toLocal8Bit().constData(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!hDll_) {
+        const DWORD error = GetLastError();
+        AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load ") + path + QStringLiteral(". Error code: ") +
+               QString::number(error));
+        OperatorMessage::information(title, QString::number(error));
+        return false;
+    }
+    const bool bound = resolve(hDll_, "TP_Configuration", TP_Configuration) &&
+                       resolve(hDll_, "TP_MakeGuestCardEx", TP_MakeGuestCardEx) && bindModelExports(hDll_);
+    if (!bound) {
+        // A library that is not this model's build goes at once; nothing of it is ever called.
+        FreeLibrary(hDll_);
+        hDll_ = nullptr;
+        TP_Configuration = nullptr;
+        TP_MakeGuestCardEx = nullptr;
+        return false;
+    }
+    return true;
+}
+
+QString TpLock::failureText(Step step, int code) const
+{
+    switch (step) {
+    case Step::Configure:
+        return QStringLiteral("初始化失败，错误码：") + QString::number(code);
+    case Step::Read:
+        return QStringLiteral("读取房卡失败，错误码：") + QString::number(code);
+    case Step::Write:
+        return QStringLiteral("制卡失败，错误码：") + QString::number(code);
+    case Step::Cancel:
+        return QStringLiteral("销卡失败，错误码：") + QString::number(code);
+    }
+    return QString();
+}
+
+void TpLock::reportFailure(Step step, int code)
+{
+    QString failure;
+    switch (step) {
+    case Step::Configure:
+        failure = QStringLiteral("Init: Failed to configure the encoder.");
+        break;
+    case Step::Read:
+        failure = QStringLiteral("ReadCard: Failed to read card.");
+        break;
+    case Step::Write:
+        failure = QStringLiteral("WriteCard: Failed to write card.");
+        break;
+    case Step::Cancel:
+        failure = QStringLiteral("CancelCard: Failed to cancel card.");
+        break;
+    }
+    AppLog(QStringLiteral("[ERROR] ") + failure + QStringLiteral(" Error code: ") + QString::number(code));
+    lastErrorText = failureText(step, code);
+    OperatorMessage::information(title, lastErrorText);
+}
+
+bool TpLock::Init()
+{
+    if (!hDll_ && !loadLibrary())
+        return false;
+    const int result = TP_Configuration(5);
+    if (result != TpSuccess) {
+        reportFailure(Step::Configure, result);
+        return false;
+    }
+    return true;
+}
+
+char *TpLock::ReadCard(LockCard *)
+{
+    if (!Init())
+        return nullptr;
+    char cardNo[TpCard::CardNoSize] = {};
+    char lockNo[TpCard::LockNoSize] = {};
+    char checkin[TpCard::TimeSize] = {};
+    char expire[TpCard::TimeSize] = {};
+    int flags = 0;
+    const int result = readGuestCard(cardNo, lockNo, checkin, expire, &flags);
+    if (result != TpSuccess) {
+        reportFailure(Step::Read, result);
+        return nullptr;
+    }
+    // The lock number comes back as the bytes it was written with, UTF-8.
+    const QString lockNoText = QString::fromUtf8(lockNo, static_cast<int>(qstrnlen(lockNo, sizeof lockNo)));
+    const QJsonObject form = TpCard::readForm(VendorText::fromGbk(cardNo, sizeof cardNo), lockNoText,
+                                              VendorText::fromGbk(checkin, sizeof checkin),
+                                              VendorText::fromGbk(expire, sizeof expire), flags);
+    char *text = _strdup(QJsonDocument(form).toJson(QJsonDocument::Indented).constData());
+    if (!text)
+        AppLog(QStringLiteral("[ERROR] ReadCard: Out of memory for the card text."));
+    return text;
+}
+
+bool TpLock::ClearCard(LockCard *)
+{
+    AppLog(QStringLiteral("[WARNING] ClearCard: Not supported by this encoder."));
+    return false;
+}
+
+bool TpLock::WriteCard(LockCard *card)
+{
+    if (!card) {
+        AppLog(QStringLiteral("[ERROR] WriteCard: Invalid lockCard pointer."));
+        return false;
+    }
+    if (!Init())
+        return false;
+    // The vendor's way of reissuing: whatever card lies on the encoder is cancelled first.
+    char cancelledCardNo[TpCard::CardNoSize] = {};
+    cancelCard(cancelledCardNo);
+
+    const QByteArray lockNo = card->lockNo.toUtf8();
+    const QByteArray checkin = TpCard::timeText(card->checkin);
+    const QByteArray expire = TpCard::timeText(card->expire);
+    char cardNo[TpCard::CardNoSize] = {};
+    const int result = TP_MakeGuestCardEx(cardNo, lockNo.constData(), checkin.constData(), expire.constData(),
+                                          TpCard::flagsFor(*card));
+    if (result != TpSuccess) {
+        reportFailure(Step::Write, result);
+        return false;
+    }
+    AppLog(QStringLiteral("[INFO] WriteCard: Card written successfully."));
+    return true;
+}
+
+bool TpLock::CancelCard(LockCard *)
+{
+    if (!Init())
+        return false;
+    char cardNo[TpCard::CardNoSize] = {};
+    const int result = cancelCard(cardNo);
+    if (result != TpSuccess) {
+        reportFailure(Step::Cancel, result);
+        return false;
+    }
+    AppLog(QStringLiteral("[INFO] CancelCard: Card cancelled successfully."));
+    return true;
+}

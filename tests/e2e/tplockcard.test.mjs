@@ -1,0 +1,107 @@
+// The two encoders on the TP interface of LockSDK.dll, from the page's side. A failed read shows
+// the operator a box, which the test answers as the operator would, with the Enter key.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { connectChannel, startProgram } from './lib/program.mjs';
+
+const run = promisify(execFile);
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-tp-'));
+const simDir = path.join(scratch, 'sim');
+const home = path.join(scratch, 'home');
+fs.mkdirSync(simDir);
+fs.mkdirSync(home);
+let program;
+let page;
+
+before(async () => {
+    program = await startProgram({
+        display: true,
+        env: {
+            HOME: home,
+            TMPDIR: scratch,
+            HOSTARA_SIM_DIR: simDir,
+            HOSTARA_UPDATE_FEED_URL: 'http://127.0.0.1:9/updates.json',
+        },
+    });
+    page = await connectChannel();
+});
+after(async () => {
+    page?.close();
+    await program?.stop();
+    program?.remove();
+    fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+async function call(request) {
+    page.send(request);
+    return page.nextReply();
+}
+
+// Waits for the program's "提示" box, then presses Enter on it; resolves with the box's window.
+async function dismissBox() {
+    const { stdout } = await run('xdotool', ['search', '--sync', '--name', '^提示$'], { timeout: 20000 });
+    const box = stdout.trim().split('\n')[0];
+    await run('xdotool', ['windowfocus', '--sync', box]);
+    await run('xdotool', ['key', 'Return']);
+    return box;
+}
+
+function journal(lockVer) {
+    return fs.readFileSync(path.join(simDir, `${lockVer}.journal.jsonl`), 'utf8').trim().split('\n')
+        .map((line) => JSON.parse(line));
+}
+
+const models = [
+    { lockVer: 'tas-rf50-v5.1', read: 'TP_ReadGuestCardEx2', cancel: 'TP_CancelCardEx2' },
+    { lockVer: 'ygs-rf50-v4.82', read: 'TP_ReadGuestCardEx', cancel: 'TP_CancelCard' },
+];
+
+for (const { lockVer, read, cancel } of models) {
+    test(`${lockVer}: a guest card is written, read back, cancelled, and then cannot be read`, async () => {
+        const cardInfo = { hotelId: '2001', lockNo: '3.12.1208', roomNo: '1208', cardNo: '5',
+                           checkin: 1733990400, expire: 1734076800,
+                           allowLockOut: false, replaceCard: true, checkTime: true };
+        assert.deepEqual(await call({ method: 'writeLockCard', lockVer, cardInfo }), {
+            succeed: true, method: 'writeLockCard',
+            cardInfo: { roomNo: '1208', lockNo: '3.12.1208', cardNo: '5', checkin: 1733990400,
+                        expire: 1734076800, replaceCard: true },
+        });
+
+        assert.deepEqual(await call({ method: 'readLockCard', lockVer }), {
+            succeed: true, method: 'readLockCard',
+            cardInfo: { cardNo: '3F8A21C7', lockNo: '3.12.1208', buildNo: '3', floorNo: '12', roomNo: '1208',
+                        checkin: 1733990400, expire: 1734076800, flags: 144,
+                        allowLockOut: false, replaceCard: true, checkTime: true },
+        });
+
+        assert.deepEqual(await call({ method: 'cancelLockCard', lockVer }), { succeed: true, method: 'cancelLockCard' });
+
+        page.send({ method: 'readLockCard', lockVer });
+        await dismissBox();
+        assert.deepEqual(await page.nextReply(), { succeed: false, method: 'readLockCard' });
+
+        assert.deepEqual(journal(lockVer).map((entry) => [entry.call, entry.result]), [
+            ['TP_Configuration', 1], [cancel, 1], ['TP_MakeGuestCardEx', 1],
+            ['TP_Configuration', 1], [read, 1],
+            ['TP_Configuration', 1], [cancel, 1],
+            ['TP_Configuration', 1], [read, -1],
+        ]);
+    });
+
+    test(`${lockVer}: clearing a card is answered as failed at once`, async () => {
+        fs.rmSync(path.join(simDir, `${lockVer}.journal.jsonl`), { force: true });
+        assert.deepEqual(await call({ method: 'clearLockCard', lockVer, cardInfo: { hotelId: '2001' } }),
+                         { succeed: false, method: 'clearLockCard' });
+        assert.ok(!fs.existsSync(path.join(simDir, `${lockVer}.journal.jsonl`)), 'the encoder was not touched');
+    });
+}
+
+test('after the card requests the program ends cleanly', async () => {
+    page.close();
+    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+});

@@ -1,0 +1,339 @@
+#include "driverfactory.h"
+#include "lock/ygsdll.h"
+#include "logfile.h"
+#include "operatormessage.h"
+#include "simdevice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const QString tas = QStringLiteral("tas-rf50-v5.1");
+const QString ygs = QStringLiteral("ygs-rf50-v4.82");
+
+QString pluginLibrary(const QString &model)
+{
+    return QCoreApplication::applicationDirPath() + "/lock/" + model + "/LockSDK.dll";
+}
+
+QString simulatorOf(const QString &model)
+{
+    return QString::fromLocal8Bit(model == tas ? TAS_SIMULATOR : YGS_SIMULATOR);
+}
+
+bool install(const QString &model, const QString &library)
+{
+    QFile::remove(pluginLibrary(model));
+    return QFile::copy(library, pluginLibrary(model));
+}
+
+LockCard guestCard(const QString &lockNo = "1.2.301")
+{
+    LockCard card;
+    card.hotelId = "2001";
+    card.roomNo = "301";
+    card.lockNo = lockNo;
+    card.cardNo = "77";
+    card.checkin = 1733990400; // 2024-12-12 16:00 in Shanghai
+    card.expire = 1734062400;  // 2024-12-13 12:00
+    card.allowLockOut = true;
+    card.replaceCard = true;
+    card.checkTime = true;
+    return card;
+}
+
+// The read and cancel exports of each build, and what they take beyond the buffers.
+QString readExport(const QString &model)
+{
+    return model == tas ? "TP_ReadGuestCardEx2" : "TP_ReadGuestCardEx";
+}
+
+QString cancelExport(const QString &model)
+{
+    return model == tas ? "TP_CancelCardEx2" : "TP_CancelCard";
+}
+
+QJsonArray extraArguments(const QString &model)
+{
+    return model == tas ? QJsonArray{500} : QJsonArray{};
+}
+
+QJsonArray operator+(QJsonArray left, const QJsonArray &right)
+{
+    for (const QJsonValue &value : right)
+        left.append(value);
+    return left;
+}
+
+} // namespace
+
+class TestTpLock : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir simDir;
+    OperatorMessage::Recorder boxes;
+
+    static SimDevice encoder(const QString &model)
+    {
+        return SimDevice(qEnvironmentVariable("HOSTARA_SIM_DIR"), model);
+    }
+    static std::shared_ptr<AbstractLock> driver(const QString &model)
+    {
+        return LockFactory::instance()->create(model);
+    }
+
+    static QJsonArray argsOf(const QString &model, const QString &call)
+    {
+        for (const QJsonObject &entry : encoder(model).journal()) {
+            if (entry["call"].toString() == call)
+                return entry["args"].toArray();
+        }
+        return {};
+    }
+
+    // The card as the page gets it; empty when the read fails.
+    static QJsonObject read(const QString &model)
+    {
+        char *text = driver(model)->ReadCard(nullptr);
+        if (!text)
+            return {};
+        const QJsonObject json = QJsonDocument::fromJson(text).object();
+        std::free(text);
+        return json;
+    }
+
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (const OperatorMessage::Message &message : boxes.messages()) {
+            if (message.title != "提示" || message.kind != OperatorMessage::Kind::Information)
+                texts << "unexpected box: " + message.title;
+            texts << message.text;
+        }
+        return texts;
+    }
+
+    static void addModels()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::newRow("tas") << tas;
+        QTest::newRow("ygs") << ygs;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
+    }
+
+    void init()
+    {
+        for (const QString &model : {tas, ygs}) {
+            encoder(model).reset();
+            QVERIFY(install(model, simulatorOf(model)));
+        }
+        LogFile::clear();
+        boxes.clear();
+    }
+
+    void writeReadCancelRoundTrip_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("lockNo");
+        QTest::newRow("tas") << tas << "1.2.301";
+        QTest::newRow("ygs") << ygs << "1.2.301";
+        QTest::newRow("ygs, building named in Chinese") << ygs << QString::fromUtf8("一号楼.2.301");
+    }
+
+    void writeReadCancelRoundTrip()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, lockNo);
+        LockCard card = guestCard(lockNo);
+        QVERIFY(driver(model)->WriteCard(&card));
+        QCOMPARE(encoder(model).calls(),
+                 (QStringList{"TP_Configuration", cancelExport(model), "TP_MakeGuestCardEx"}));
+        QCOMPARE(argsOf(model, "TP_Configuration"), QJsonArray{5});
+        QCOMPARE(argsOf(model, cancelExport(model)), QJsonArray{"<out>"} + extraArguments(model));
+        // The journal shows input texts byte for byte: the lock number goes as UTF-8.
+        QCOMPARE(argsOf(model, "TP_MakeGuestCardEx"),
+                 (QJsonArray{"<out>", QString::fromLatin1(lockNo.toUtf8()), "2024-12-12 16:00:00",
+                             "2024-12-13 12:00:00", 145}));
+        QCOMPARE(card.cardNo, QString("77")); // the library's card number is not the record's
+
+        encoder(model).clearJournal();
+        const QStringList parts = lockNo.split('.');
+        QCOMPARE(read(model), (QJsonObject{{"cardNo", "3F8A21C7"},
+                                           {"checkin", 1733990400},
+                                           {"expire", 1734062400},
+                                           {"allowLockOut", true},
+                                           {"replaceCard", true},
+                                           {"checkTime", true},
+                                           {"flags", 145},
+                                           {"lockNo", lockNo},
+                                           {"buildNo", parts[0]},
+                                           {"floorNo", parts[1]},
+                                           {"roomNo", parts[2]}}));
+        QCOMPARE(argsOf(model, readExport(model)),
+                 (QJsonArray{"<out>", "<out>", "<out>", "<out>", 0} + extraArguments(model)));
+
+        QVERIFY(driver(model)->CancelCard(nullptr));
+        QVERIFY(boxTexts().isEmpty());
+        QVERIFY(read(model).isEmpty());
+        QCOMPARE(boxTexts(),
+                 QStringList{model == tas ? "读取房卡失败，错误码：-1" : "没检测到卡片 (错误码: -1)"});
+        QCOMPARE(LogFile::messages().filter("[ERROR]"),
+                 QStringList{"[ERROR] ReadCard: Failed to read card. Error code: -1"});
+    }
+
+    void aMissingLibraryShowsTheLoaderCodeAlone_data() { addModels(); }
+
+    void aMissingLibraryShowsTheLoaderCodeAlone()
+    {
+        QFETCH(QString, model);
+        QVERIFY(QFile::remove(pluginLibrary(model)));
+        LockCard card = guestCard();
+        QVERIFY(!driver(model)->WriteCard(&card));
+        QCOMPARE(boxTexts(), QStringList{"126"});
+        QVERIFY(encoder(model).journal().isEmpty());
+        const QString shownPath = QString(pluginLibrary(model)).replace('/', '\\');
+        QCOMPARE(LogFile::messages(),
+                 QStringList{"[ERROR] LoadDLL: Failed to load " + shownPath + ". Error code: 126"});
+
+        // The next request finds the library copied in, without a restart.
+        boxes.clear();
+        QVERIFY(install(model, simulatorOf(model)));
+        QVERIFY(driver(model)->WriteCard(&card));
+        QVERIFY(boxTexts().isEmpty());
+    }
+
+    void theOtherModelsBuildIsRefusedUncalled_data() { addModels(); }
+
+    void theOtherModelsBuildIsRefusedUncalled()
+    {
+        QFETCH(QString, model);
+        QVERIFY(install(model, simulatorOf(model == tas ? ygs : tas)));
+        QVERIFY(!driver(model)->CancelCard(nullptr));
+        QVERIFY(encoder(model).journal().isEmpty());
+        QVERIFY(boxTexts().isEmpty());
+        QCOMPARE(LogFile::messages(),
+                 QStringList{"[ERROR] LoadDLL: Function not found: " + readExport(model)});
+    }
+
+    void clearingIsUnsupported_data() { addModels(); }
+
+    void clearingIsUnsupported()
+    {
+        QFETCH(QString, model);
+        LockCard card = guestCard();
+        QVERIFY(!driver(model)->ClearCard(&card));
+        QVERIFY(encoder(model).journal().isEmpty());
+        QVERIFY(boxTexts().isEmpty());
+    }
+
+    void failuresReachTheOperator_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("faultyExport");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("text");
+        const QStringList configuring{"TP_Configuration"};
+        QTest::newRow("tas, configuration")
+            << tas << "cancel"
+            << "TP_Configuration" << -2 << configuring << "初始化失败，错误码：-2";
+        QTest::newRow("tas, write after the cancel")
+            << tas << "write"
+            << "TP_MakeGuestCardEx" << -5
+            << QStringList{"TP_Configuration", "TP_CancelCardEx2", "TP_MakeGuestCardEx"}
+            << "制卡失败，错误码：-5";
+        QTest::newRow("tas, read") << tas << "read"
+                                   << "TP_ReadGuestCardEx2" << 3
+                                   << QStringList{"TP_Configuration", "TP_ReadGuestCardEx2"}
+                                   << "读取房卡失败，错误码：3";
+        QTest::newRow("tas, cancel") << tas << "cancel"
+                                     << "TP_CancelCardEx2" << -31
+                                     << QStringList{"TP_Configuration", "TP_CancelCardEx2"}
+                                     << "销卡失败，错误码：-31";
+        QTest::newRow("ygs, configuration")
+            << ygs << "cancel"
+            << "TP_Configuration" << -2 << configuring << "没检测到读卡器 (错误码: -2)";
+        QTest::newRow("ygs, write after the cancel")
+            << ygs << "write"
+            << "TP_MakeGuestCardEx" << -5
+            << QStringList{"TP_Configuration", "TP_CancelCard", "TP_MakeGuestCardEx"}
+            << "读写错误 (错误码: -5)";
+        QTest::newRow("ygs, read, no card")
+            << ygs << "read"
+            << "TP_ReadGuestCardEx" << -1 << QStringList{"TP_Configuration", "TP_ReadGuestCardEx"}
+            << "没检测到卡片 (错误码: -1)";
+        const QStringList cancelling{"TP_Configuration", "TP_CancelCard"};
+        QTest::newRow("ygs, cancel, -31")
+            << ygs << "cancel"
+            << "TP_CancelCard" << -31 << cancelling << "间数超出了可用扇区 (错误码: -31)";
+        QTest::newRow("ygs, cancel, 0") << ygs << "cancel"
+                                        << "TP_CancelCard" << 0 << cancelling << "未知错误 (错误码: 0)";
+        QTest::newRow("ygs, cancel, -13") << ygs << "cancel"
+                                          << "TP_CancelCard" << -13 << cancelling << "未知错误 (错误码: -13)";
+    }
+
+    void failuresReachTheOperator()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, operation);
+        QFETCH(QString, faultyExport);
+        QFETCH(int, code);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, text);
+        LockCard written = guestCard();
+        QVERIFY(driver(model)->WriteCard(&written)); // a guest card lies on the encoder
+        encoder(model).clearJournal();
+        encoder(model).setFault(faultyExport, code);
+
+        LockCard card = guestCard();
+        bool succeeded = true;
+        if (operation == "write")
+            succeeded = driver(model)->WriteCard(&card);
+        else if (operation == "cancel")
+            succeeded = driver(model)->CancelCard(&card);
+        else
+            succeeded = !read(model).isEmpty();
+
+        QVERIFY(!succeeded);
+        QCOMPARE(encoder(model).calls(), calls);
+        QCOMPARE(boxTexts(), QStringList{text});
+    }
+
+    void aLockNumberTheCardCannotHoldIsRefused()
+    {
+        LockCard card = guestCard("12345678901234567890");
+        QVERIFY(!driver(tas)->WriteCard(&card));
+        QCOMPARE(boxTexts(), QStringList{"制卡失败，错误码：-8"});
+        QVERIFY(!driver(tas)->WriteCard(nullptr));
+        QCOMPARE(LogFile::messages().last(), QString("[ERROR] WriteCard: Invalid lockCard pointer."));
+    }
+
+    void theErrorTableIsOneForTheProcess()
+    {
+        const QHash<int, QString> *table = &YGSDLL::errorTable();
+        encoder(ygs).setFault("TP_Configuration", -12);
+        QVERIFY(!driver(ygs)->CancelCard(nullptr));
+        QVERIFY(!driver(ygs)->CancelCard(nullptr));
+        QCOMPARE(&YGSDLL::errorTable(), table);
+        QCOMPARE(table->size(), 15);
+        QCOMPARE(boxTexts(), (QStringList{"通讯错误 (错误码: -12)", "通讯错误 (错误码: -12)"}));
+    }
+};
+
+QTEST_MAIN(TestTpLock)
+#include "tst_tplock.moc"
