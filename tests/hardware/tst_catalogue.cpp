@@ -7,6 +7,8 @@ namespace {
 // The models the program offers; add a key here when its driver lands.
 const QStringList lockModels{
     "pld-v2025-prousb-20211115",
+    "lingbao-v4.2d",
+    "hx-e521",
 };
 const QStringList idCardModels{};
 
@@ -47,5 +49,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestCatalogue)
+QTEST_GUILESS_MAIN(TestCatalogue)
 #include "tst_catalogue.moc"
