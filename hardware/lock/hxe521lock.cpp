@@ -4,6 +4,7 @@
 #include "driverfactory.h"
 #include "guestvalidity.h"
 #include "operatormessage.h"
+#include "resolveexport.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -71,18 +72,6 @@ QString resultText(int result)
     default:
         return QStringLiteral("未知错误");
     }
-}
-
-template <typename Function> bool resolve(HMODULE library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(GetProcAddress(library, name));
-    return function != nullptr;
-}
-
-// A text the library filled; it ends at the buffer's end at the latest.
-QString bufferText(const char *buffer, int size)
-{
-    return QString::fromLatin1(buffer, static_cast<int>(qstrnlen(buffer, static_cast<uint>(size))));
 }
 
 // At most maxBytes of the text, zero-filled behind, in a buffer one byte larger.
@@ -178,13 +167,13 @@ bool HXE521Lock::loadDLL()
         OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + path);
         return false;
     }
-    const bool complete = resolve(hDll_, "HXSDK_GetReaderPort", getReaderPort) &&
-                          resolve(hDll_, "HXSDK_OpenPort", openPort) &&
-                          resolve(hDll_, "HXSDK_ConnectReader", connectReader) &&
-                          resolve(hDll_, "HXSDK_ClosePort", closePort) &&
-                          resolve(hDll_, "HXSDK_ReadGuestCard", readGuestCard) &&
-                          resolve(hDll_, "HXSDK_WriteGuestCard", writeGuestCard) &&
-                          resolve(hDll_, "HXSDK_ClearGuestCard", clearGuestCardFn);
+    const bool complete = resolveExport(hDll_, "HXSDK_GetReaderPort", getReaderPort) &&
+                          resolveExport(hDll_, "HXSDK_OpenPort", openPort) &&
+                          resolveExport(hDll_, "HXSDK_ConnectReader", connectReader) &&
+                          resolveExport(hDll_, "HXSDK_ClosePort", closePort) &&
+                          resolveExport(hDll_, "HXSDK_ReadGuestCard", readGuestCard) &&
+                          resolveExport(hDll_, "HXSDK_WriteGuestCard", writeGuestCard) &&
+                          resolveExport(hDll_, "HXSDK_ClearGuestCard", clearGuestCardFn);
     if (!complete) {
         AppLog(QStringLiteral("[INFO] loadDLL: Failed to load DLL functions."));
         return false;
@@ -245,9 +234,9 @@ char *HXE521Lock::ReadCard(LockCard *)
         return nullptr;
     }
 
-    const QString start = bufferText(startTime, sizeof startTime);
-    fresh.lockNo = bufferText(lockNo, sizeof lockNo);
-    fresh.cardNo = bufferText(cardNo, sizeof cardNo);
+    const QString start = VendorText::fromLatin1(startTime, sizeof startTime);
+    fresh.lockNo = VendorText::fromLatin1(lockNo, sizeof lockNo);
+    fresh.cardNo = VendorText::fromLatin1(cardNo, sizeof cardNo);
     fresh.checkin = toEpochSeconds(cardStart(start));
     fresh.expire = cardExpire(fresh.checkin, unit, length).value_or(0);
     fresh.replaceCard = replace == 1;
@@ -294,9 +283,9 @@ bool HXE521Lock::WriteCard(LockCard *card)
         AppLog(QStringLiteral("[INFO] WriteCard: ReadGuestCard function failed."));
         return false;
     }
-    card->lockNo = bufferText(readLockNo, sizeof readLockNo);
-    card->cardNo = bufferText(readCardNo, sizeof readCardNo);
-    card->checkin = startTextToTime(bufferText(readStart, sizeof readStart));
+    card->lockNo = VendorText::fromLatin1(readLockNo, sizeof readLockNo);
+    card->cardNo = VendorText::fromLatin1(readCardNo, sizeof readCardNo);
+    card->checkin = startTextToTime(VendorText::fromLatin1(readStart, sizeof readStart));
     card->replaceCard = replace == 1;
     if (const std::optional<qint32> expire = cardExpire(card->checkin, unit, length))
         card->expire = *expire;

@@ -5,6 +5,7 @@
 #include "freedll.h"
 #include "guestvalidity.h"
 #include "operatormessage.h"
+#include "resolveexport.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -64,18 +65,6 @@ QString errorText(int code)
     }
 }
 
-// A text the library filled; it ends at the buffer's end at the latest.
-QString bufferText(const char *buffer, int size)
-{
-    return QString::fromLatin1(buffer, static_cast<int>(qstrnlen(buffer, static_cast<uint>(size))));
-}
-
-template <typename Function> bool resolve(HMODULE library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(GetProcAddress(library, name));
-    return function != nullptr;
-}
-
 } // namespace
 
 LingBaoV42d::LingBaoV42d()
@@ -114,11 +103,11 @@ bool LingBaoV42d::loadDLL()
     }
 
     // The date-time export is never called, but a build without it is not one this driver knows.
-    const bool complete = resolve(hDll_, "mif_selecom", mifSelecom) &&
-                          resolve(hDll_, "tem_readdoorcard_sdk", temReadDoorCard) &&
-                          resolve(hDll_, "tem_readdatetime13_sdk", temReadDateTime) &&
-                          resolve(hDll_, "tem_writedoorcard13_sdk", temWriteDoorCard) &&
-                          resolve(hDll_, "mif_closecom", mifCloseCom);
+    const bool complete = resolveExport(hDll_, "mif_selecom", mifSelecom) &&
+                          resolveExport(hDll_, "tem_readdoorcard_sdk", temReadDoorCard) &&
+                          resolveExport(hDll_, "tem_readdatetime13_sdk", temReadDateTime) &&
+                          resolveExport(hDll_, "tem_writedoorcard13_sdk", temWriteDoorCard) &&
+                          resolveExport(hDll_, "mif_closecom", mifCloseCom);
     if (!complete) {
         AppLog(QStringLiteral("[ERROR] loadDLL: Failed to resolve DLL functions."));
         return false;
@@ -200,8 +189,8 @@ char *LingBaoV42d::ReadCard(LockCard *card)
         return nullptr;
     }
 
-    card->lockNo = bufferText(lockNo, sizeof lockNo);
-    card->cardNo = bufferText(cardNo, sizeof cardNo);
+    card->lockNo = VendorText::fromLatin1(lockNo, sizeof lockNo);
+    card->cardNo = VendorText::fromLatin1(cardNo, sizeof cardNo);
     const QByteArray json = lockCardSummary(*card).toUtf8();
     CloseCom();
     return _strdup(json.constData());

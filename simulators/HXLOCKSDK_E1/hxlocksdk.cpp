@@ -4,12 +4,10 @@
 // "guest" is blank. Without state a blank card lies on a reader at port 4.
 #include "hxcodes.h"
 #include "simcall.h"
+#include "simtext.h"
 #include "winapi.h"
 
-#include <QDateTime>
 #include <QJsonObject>
-
-#include <cstring>
 
 namespace {
 
@@ -23,23 +21,6 @@ constexpr int startBufferSize = 9;
 // Per loaded copy and process, as the library's own connection is.
 bool portOpen = false;
 bool readerConnected = false;
-
-QByteArray inputText(const char *buffer, std::size_t maxBytes)
-{
-    return QByteArray(buffer, static_cast<int>(strnlen(buffer, maxBytes)));
-}
-
-void copyText(char *buffer, int bufferSize, const QByteArray &text)
-{
-    const int length = qMin(text.size(), bufferSize - 1);
-    std::memcpy(buffer, text.constData(), static_cast<std::size_t>(length));
-    buffer[length] = '\0';
-}
-
-bool isStartText(const QByteArray &text)
-{
-    return text.size() == 8 && QDateTime::fromString(QString::fromLatin1(text), "yyMMddHH").isValid();
-}
 
 int readerPortOf(const SimDevice &device)
 {
@@ -116,9 +97,9 @@ SIM_EXPORT int WINAPI HXSDK_ReadGuestCard(char *lockNo, char *startTime, int *un
             if (!state.contains("guest"))
                 return int(HxNewCard);
             const QJsonObject guest = state.value("guest").toObject();
-            copyText(lockNo, lockNoBufferSize, guest.value("lockNo").toString().toLatin1());
-            copyText(startTime, startBufferSize, guest.value("start").toString().toLatin1());
-            copyText(cardNo, cardNoBufferSize, guest.value("cardNo").toString().toLatin1());
+            simkit::copyText(lockNo, lockNoBufferSize, guest.value("lockNo").toString().toLatin1());
+            simkit::copyText(startTime, startBufferSize, guest.value("start").toString().toLatin1());
+            simkit::copyText(cardNo, cardNoBufferSize, guest.value("cardNo").toString().toLatin1());
             *unit = guest.value("unit").toInt();
             *length = guest.value("length").toInt();
             *replace = guest.value("replace").toBool() ? 1 : 0;
@@ -142,14 +123,14 @@ SIM_EXPORT int WINAPI HXSDK_WriteGuestCard(const char *lockNo, const char *start
         return onCard(device, [&](QJsonObject &state) {
             if (!lockNo || !startTime || !cardNo || seventh != 1 || eighth != -1)
                 return int(HxBadArgument);
-            const QByteArray lock = inputText(lockNo, lockNoBufferSize);
-            const QByteArray card = inputText(cardNo, cardNoBufferSize);
+            const QByteArray lock = simkit::inputText(lockNo, lockNoBufferSize);
+            const QByteArray card = simkit::inputText(cardNo, cardNoBufferSize);
             if (lock.isEmpty() || lock.size() >= lockNoBufferSize)
                 return int(HxBadLockNo);
             if (card.isEmpty() || card.size() >= cardNoBufferSize || (replace != 0 && replace != 1))
                 return int(HxCardDataError);
-            const QByteArray start = inputText(startTime, startBufferSize);
-            if (!isStartText(start))
+            const QByteArray start = simkit::inputText(startTime, startBufferSize);
+            if (!simkit::isTimeText(start, "yyMMddHH"))
                 return int(HxBadTime);
             if (unit < 0 || unit > 2)
                 return int(HxBadUnit);

@@ -4,11 +4,11 @@
 // it; a card without "guest" is blank. Without state a blank card lies on the encoder at port 3.
 #include "lcrfrwcodes.h"
 #include "simcall.h"
+#include "simtext.h"
 
-#include <QDateTime>
 #include <QJsonObject>
 
-#include <cstring>
+#include <cstddef>
 
 namespace {
 
@@ -22,23 +22,6 @@ const QString defaultCardNo = QStringLiteral("3107250001");
 
 // Opened per loaded copy and process, as a serial port is.
 bool portOpen = false;
-
-QByteArray inputText(const char *buffer, std::size_t maxBytes)
-{
-    return QByteArray(buffer, static_cast<int>(strnlen(buffer, maxBytes)));
-}
-
-void copyText(char *buffer, int bufferSize, const QByteArray &text)
-{
-    const int length = qMin(text.size(), bufferSize - 1);
-    std::memcpy(buffer, text.constData(), static_cast<std::size_t>(length));
-    buffer[length] = '\0';
-}
-
-bool isStartText(const QByteArray &text)
-{
-    return text.size() == 8 && QDateTime::fromString(QString::fromLatin1(text), "yyMMddHH").isValid();
-}
 
 // Every card operation needs the open port and a card on the encoder.
 int onCard(SimDevice &device, const std::function<int(QJsonObject &)> &operation)
@@ -82,8 +65,9 @@ SIM_EXPORT int tem_readdoorcard_sdk(char *lockNo, char *cardNo, int flag)
                 if (flag != 0)
                     return int(LcrfrwBadFunction);
                 const QJsonObject guest = state.value("guest").toObject();
-                copyText(lockNo, numberBufferSize, guest.value("lockNo").toString().toLatin1());
-                copyText(cardNo, numberBufferSize, state.value("cardNo").toString(defaultCardNo).toLatin1());
+                simkit::copyText(lockNo, numberBufferSize, guest.value("lockNo").toString().toLatin1());
+                simkit::copyText(cardNo, numberBufferSize,
+                                 state.value("cardNo").toString(defaultCardNo).toLatin1());
                 return int(LcrfrwOk);
             });
         });
@@ -114,11 +98,11 @@ SIM_EXPORT int tem_writedoorcard13_sdk(const char *lockNo, const char *startTime
                 device.setState(state);
                 return int(LcrfrwOk);
             }
-            const QByteArray lock = inputText(lockNo, numberBufferSize);
+            const QByteArray lock = simkit::inputText(lockNo, numberBufferSize);
             if (lock.size() >= numberBufferSize)
                 return int(LcrfrwBadLockNo);
-            const QByteArray start = inputText(startTime, maxStartText);
-            if (!isStartText(start) || unit < 0 || unit > 2 || length < 1)
+            const QByteArray start = simkit::inputText(startTime, maxStartText);
+            if (!simkit::isTimeText(start, "yyMMddHH") || unit < 0 || unit > 2 || length < 1)
                 return int(LcrfrwBadData);
             state.insert("guest", QJsonObject{{"lockNo", QString::fromLatin1(lock)},
                                               {"start", QString::fromLatin1(start)},
