@@ -116,6 +116,12 @@ private slots:
         QCOMPARE(encoder->calls(), (QStringList{"mif_selecom", "tem_writedoorcard13_sdk", "mif_closecom"}));
         QCOMPARE(argsOf("mif_selecom"), (QJsonArray{3, 9600}));
         QCOMPARE(argsOf("tem_writedoorcard13_sdk"), (QJsonArray{"0305", "24121216", 0, 0, 24, 1, 12, 1, 0}));
+        QCOMPARE(encoder->state()["guest"].toObject(), (QJsonObject{{"lockNo", "0305"},
+                                                                    {"start", "24121216"},
+                                                                    {"unit", 0},
+                                                                    {"length", 24},
+                                                                    {"replace", true},
+                                                                    {"lockOut", true}}));
         const QStringList log = LogFile::messages();
         QCOMPARE(log.mid(0, 6),
                  opened.mid(0, 1) + QStringList{"[INFO] WriteCard: Writing card."} + opened.mid(1));
