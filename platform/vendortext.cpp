@@ -12,6 +12,13 @@ QTextCodec *gbkCodec()
     return codec;
 }
 
+// A vendor buffer may be filled to its last byte without a terminating zero.
+int textLength(const char *bytes, int length)
+{
+    return length < 0 ? static_cast<int>(std::strlen(bytes))
+                      : static_cast<int>(strnlen(bytes, static_cast<size_t>(length)));
+}
+
 } // namespace
 
 namespace VendorText {
@@ -29,9 +36,7 @@ QString fromGbk(const char *bytes, int length)
 {
     if (!bytes)
         return {};
-    const int size = length < 0 ? static_cast<int>(std::strlen(bytes))
-                                : static_cast<int>(strnlen(bytes, static_cast<size_t>(length)));
-    return gbkCodec()->toUnicode(bytes, size);
+    return gbkCodec()->toUnicode(bytes, textLength(bytes, length));
 }
 
 QString fromGbk(const QByteArray &bytes)
@@ -46,6 +51,13 @@ std::optional<QByteArray> toLatin1(const QString &text)
             return std::nullopt;
     }
     return text.toLatin1();
+}
+
+QString fromLatin1(const char *bytes, int length)
+{
+    if (!bytes)
+        return {};
+    return QString::fromLatin1(bytes, textLength(bytes, length));
 }
 
 } // namespace VendorText

@@ -19,5 +19,7 @@ QString fromGbk(const QByteArray &bytes);
 
 // The text as Latin-1 bytes; empty optional when a character lies beyond U+00FF.
 std::optional<QByteArray> toLatin1(const QString &text);
+// Decodes up to the first NUL, or length bytes when length is not negative.
+QString fromLatin1(const char *bytes, int length = -1);
 
 } // namespace VendorText

@@ -3,11 +3,12 @@
 #include "cardcodec.h"
 #include "prorflcodes.h"
 #include "simcall.h"
+#include "simtext.h"
 #include "winapi.h"
 
 #include <QJsonObject>
 
-#include <cstring>
+#include <cstddef>
 
 namespace {
 
@@ -38,18 +39,6 @@ QByteArray cardOnEncoder(const QJsonObject &state)
 void putCard(SimDevice &device, const QByteArray &data)
 {
     device.setState({{"present", true}, {"data", QString::fromLatin1(data)}});
-}
-
-void copyText(char *buffer, int bufferSize, const QByteArray &text)
-{
-    const int length = qMin(text.size(), bufferSize - 1);
-    std::memcpy(buffer, text.constData(), static_cast<std::size_t>(length));
-    buffer[length] = '\0';
-}
-
-QByteArray inputText(const char *buffer, std::size_t maxBytes)
-{
-    return QByteArray(buffer, static_cast<int>(strnlen(buffer, maxBytes)));
 }
 
 // The flags arrive as the character codes of "0" and "1"; the lock-out flag also as 0 or 1.
@@ -87,7 +76,7 @@ SIM_EXPORT int WINAPI GetDLLVersion(char *version)
     return simkit::run("GetDLLVersion", {simkit::output()}, [&](SimDevice &) {
         if (!version)
             return int(ProRflBadArgument);
-        copyText(version, 32, "proRFL simulator 1.0");
+        simkit::copyText(version, 32, "proRFL simulator 1.0");
         return int(ProRflOk);
     });
 }
@@ -124,7 +113,7 @@ SIM_EXPORT int WINAPI ReadCard(int port, char *cardData)
         if (!cardData)
             return int(ProRflBadArgument);
         return onCard(port, device, [&](const QByteArray &card) {
-            copyText(cardData, cardDataBufferSize, card);
+            simkit::copyText(cardData, cardDataBufferSize, card);
             return int(ProRflOk);
         });
     });
@@ -156,9 +145,9 @@ SIM_EXPORT int WINAPI GuestCard(int port, int hotel, int cardNo, int replace, in
             guest.replace = *replaceFlag;
             guest.lockOut = *lockOutValue;
             guest.thirdFlag = thirdFlag == 1;
-            guest.begin = inputText(beginTime, maxTimeText);
-            guest.end = inputText(endTime, maxTimeText);
-            guest.lockNo = inputText(lockNo, cardcodec::maxLockNoLength);
+            guest.begin = simkit::inputText(beginTime, maxTimeText);
+            guest.end = simkit::inputText(endTime, maxTimeText);
+            guest.lockNo = simkit::inputText(lockNo, cardcodec::maxLockNoLength);
             if (!cardcodec::isCardTime(guest.begin) || !cardcodec::isCardTime(guest.end) ||
                 guest.lockNo.isEmpty())
                 return int(ProRflBadArgument);
@@ -166,7 +155,7 @@ SIM_EXPORT int WINAPI GuestCard(int port, int hotel, int cardNo, int replace, in
                 return int(ProRflWrongHotel);
             const QByteArray written = cardcodec::encodeGuest(guest);
             putCard(device, written);
-            copyText(output, outputBufferSize, written);
+            simkit::copyText(output, outputBufferSize, written);
             return int(ProRflOk);
         });
     });
@@ -182,7 +171,7 @@ SIM_EXPORT int WINAPI CardErase(int port, int hotel, char *output)
             if (cardcodec::isGuest(card) && !cardcodec::belongsTo(card, hotel))
                 return int(ProRflWrongHotel);
             putCard(device, cardcodec::blankCard());
-            copyText(output, outputBufferSize, cardcodec::blankCard());
+            simkit::copyText(output, outputBufferSize, cardcodec::blankCard());
             return int(ProRflOk);
         });
     });
@@ -197,13 +186,13 @@ static int decodeGuestField(const char *exportName, int hotel, const char *cardD
     return simkit::run(exportName, args, [&](SimDevice &) {
         if (!cardData || !out)
             return int(ProRflBadArgument);
-        const QByteArray data = inputText(cardData, maxCardDataText);
+        const QByteArray data = simkit::inputText(cardData, maxCardDataText);
         if (!cardcodec::isGuest(data))
             return int(ProRflNotGuestCard);
         const std::optional<GuestCardData> guest = cardcodec::decodeGuest(data, hotel);
         if (!guest)
             return int(ProRflWrongHotel);
-        copyText(out, outSize, (*guest).*field);
+        simkit::copyText(out, outSize, (*guest).*field);
         return int(ProRflOk);
     });
 }
@@ -227,11 +216,11 @@ SIM_EXPORT int WINAPI GetCardTypeByCardDataStr(const char *cardData, char *cardT
                        {simkit::text(cardData, maxCardDataText), simkit::output()}, [&](SimDevice &) {
                            if (!cardData || !cardType)
                                return int(ProRflBadArgument);
-                           const QByteArray data = inputText(cardData, maxCardDataText);
+                           const QByteArray data = simkit::inputText(cardData, maxCardDataText);
                            if (cardcodec::isBlank(data))
-                               copyText(cardType, 3, "00");
+                               simkit::copyText(cardType, 3, "00");
                            else if (cardcodec::isGuest(data))
-                               copyText(cardType, 3, "01");
+                               simkit::copyText(cardType, 3, "01");
                            else
                                return int(ProRflNotGuestCard);
                            return int(ProRflOk);

@@ -9,6 +9,8 @@ const QStringList lockModels{
     "pld-v2025-prousb-20211115",
     "tas-rf50-v5.1",
     "ygs-rf50-v4.82",
+    "lingbao-v4.2d",
+    "hx-e521",
 };
 const QStringList idCardModels{};
 
@@ -49,5 +51,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestCatalogue)
+QTEST_GUILESS_MAIN(TestCatalogue)
 #include "tst_catalogue.moc"

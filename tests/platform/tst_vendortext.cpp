@@ -52,6 +52,10 @@ private slots:
     {
         QCOMPARE(VendorText::toLatin1(QStringLiteral("0305é")).value(), QByteArray("0305\xe9"));
         QVERIFY(!VendorText::toLatin1(QStringLiteral("03房")).has_value());
+        const char filled[4] = {'0', '3', '0', '\xe9'};
+        QCOMPARE(VendorText::fromLatin1(filled, sizeof filled), QStringLiteral("030é"));
+        QCOMPARE(VendorText::fromLatin1("0305\0garbage", 9), QStringLiteral("0305"));
+        QCOMPARE(VendorText::fromLatin1(nullptr), QString());
     }
 };
 

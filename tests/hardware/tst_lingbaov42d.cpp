@@ -1,0 +1,373 @@
+#include "driverfactory.h"
+#include "logfile.h"
+#include "operatormessage.h"
+#include "simdevice.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+const QString model = QStringLiteral("lingbao-v4.2d");
+constexpr qint32 checkin = 1733990400; // 2024-12-12 16:00 in Shanghai
+constexpr qint32 hour = 3600;
+
+QString pluginLibrary()
+{
+    return QCoreApplication::applicationDirPath() + "/lock/" + model + "/LCRFRW_SDK.dll";
+}
+
+QString shownPath()
+{
+    return QString(pluginLibrary()).replace('/', '\\');
+}
+
+void installLibrary(const char *source)
+{
+    QFile::remove(pluginLibrary());
+    QVERIFY(QFile::copy(QString::fromLocal8Bit(source), pluginLibrary()));
+}
+
+LockCard guestCard(const QString &lockNo = "0305", qint32 hours = 24)
+{
+    LockCard card;
+    card.roomNo = "305";
+    card.lockNo = lockNo;
+    card.checkin = checkin;
+    card.expire = checkin + hours * hour;
+    card.replaceCard = true;
+    return card;
+}
+
+// The driver's lines while it lives: its release at the end logs a handle that differs per run.
+const QStringList opened{"[INFO] LingBaoV42d: Constructor called.", "[INFO] loadDLL: Loading DLL.",
+                         "[INFO] loadDLL: DLL loaded successfully.",
+                         "[INFO] checkError: MifSelecom succeeded.",
+                         "[INFO] Init: Initialization successful."};
+
+} // namespace
+
+class TestLingBaoV42d : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir simDir;
+    std::unique_ptr<SimDevice> encoder;
+    OperatorMessage::Recorder boxes;
+
+    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
+
+    QJsonArray argsOf(const QString &call) const
+    {
+        for (const QJsonObject &entry : encoder->journal()) {
+            if (entry["call"].toString() == call)
+                return entry["args"].toArray();
+        }
+        return {};
+    }
+
+    bool write(LockCard card) { return driver()->WriteCard(&card); }
+
+    QJsonObject read(LockCard *card)
+    {
+        char *text = driver()->ReadCard(card);
+        if (!text)
+            return {};
+        const QJsonObject json = QJsonDocument::fromJson(text).object();
+        std::free(text);
+        return json;
+    }
+
+    void expectBox(const QString &text)
+    {
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Information);
+        QCOMPARE(boxes.messages()[0].title, QString("提示"));
+        QCOMPARE(boxes.messages()[0].text, text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
+        encoder = std::make_unique<SimDevice>(simDir.path(), model);
+    }
+
+    void init()
+    {
+        installLibrary(LCRFRW_SIMULATOR);
+        encoder->reset();
+        LogFile::clear();
+        boxes.clear();
+    }
+
+    void writeReadAndClearRoundTrip()
+    {
+        LockCard card = guestCard("0305", 24);
+        card.allowLockOut = true;
+        QVERIFY(write(card));
+        QCOMPARE(encoder->calls(), (QStringList{"mif_selecom", "tem_writedoorcard13_sdk", "mif_closecom"}));
+        QCOMPARE(argsOf("mif_selecom"), (QJsonArray{3, 9600}));
+        QCOMPARE(argsOf("tem_writedoorcard13_sdk"), (QJsonArray{"0305", "24121216", 0, 0, 24, 1, 12, 1, 0}));
+        QCOMPARE(encoder->state()["guest"].toObject(), (QJsonObject{{"lockNo", "0305"},
+                                                                    {"start", "24121216"},
+                                                                    {"unit", 0},
+                                                                    {"length", 24},
+                                                                    {"replace", true},
+                                                                    {"lockOut", true}}));
+        const QStringList log = LogFile::messages();
+        QCOMPARE(log.mid(0, 6),
+                 opened.mid(0, 1) + QStringList{"[INFO] WriteCard: Writing card."} + opened.mid(1));
+        QCOMPARE(log.mid(6, 4), (QStringList{"[INFO] calculateHourDifference: Calculated hour difference: 24",
+                                             "[INFO] checkError: TemWriteDoorCard succeeded.",
+                                             "[INFO] WriteCard: Card written successfully.",
+                                             "[INFO] LingBaoV42d: Destructor called."}));
+        QVERIFY(log[10].startsWith("[DEBUG] FreeDLL called: hDll_="));
+        QCOMPARE(log.mid(11), QStringList{"[INFO] FreeDLL: DLL released."});
+
+        encoder->clearJournal();
+        LockCard request;
+        request.roomNo = "305";
+        request.lockNo = "stale";
+        const QJsonObject json = read(&request);
+        QCOMPARE(json, (QJsonObject{{"roomNo", "305"},
+                                    {"lockNo", "0305"},
+                                    {"cardNo", "3107250001"},
+                                    {"allowLockOut", false},
+                                    {"replaceCard", false},
+                                    {"checkTime", false}}));
+        QCOMPARE(request.lockNo, QString("0305"));
+        QCOMPARE(request.cardNo, QString("3107250001"));
+        QCOMPARE(encoder->calls(), (QStringList{"mif_selecom", "tem_readdoorcard_sdk", "mif_closecom"}));
+        QCOMPARE(argsOf("tem_readdoorcard_sdk")[2].toInt(), 0);
+
+        encoder->clearJournal();
+        LockCard clear;
+        QVERIFY(driver()->ClearCard(&clear));
+        QCOMPARE(argsOf("tem_writedoorcard13_sdk"), (QJsonArray{"", "00000000", 0, 0, 1, 0, 12, 0, 0}));
+        QVERIFY(!encoder->state().contains("guest"));
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // A blank card reads with an empty lock number; a card may also report no number of its own.
+    void emptyCardDataFailsWithoutABox_data()
+    {
+        QTest::addColumn<QJsonObject>("state");
+        QTest::newRow("blank card") << QJsonObject();
+        QTest::newRow("no card number")
+            << QJsonObject{{"cardNo", ""}, {"guest", QJsonObject{{"lockNo", "0305"}, {"start", "24121216"}}}};
+    }
+
+    void emptyCardDataFailsWithoutABox()
+    {
+        QFETCH(QJsonObject, state);
+        encoder->setState(state);
+        LockCard card;
+        QVERIFY(read(&card).isEmpty());
+        QCOMPARE(LogFile::messages().mid(0, 9),
+                 opened.mid(0, 1) + QStringList{"[INFO] ReadCard: Reading card."} + opened.mid(1) +
+                     (QStringList{"[DEBUG] Calling pTemReadDoorCard...",
+                                  "[INFO] checkError: TemReadDoorCard succeeded.",
+                                  "[ERROR] Empty card data received"}));
+        QVERIFY(boxes.messages().isEmpty());
+        QVERIFY2(!encoder->calls().contains("mif_closecom"), "a failed read leaves the port to the release");
+    }
+
+    void writeArguments_data()
+    {
+        QTest::addColumn<QString>("lockNo");
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<QString>("sentLockNo");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<int>("length");
+        QTest::newRow("12-character lock number") << "010203040506" << 24 << "0102030405" << 0 << 24;
+        QTest::newRow("62 hours") << "0305" << 62 << "0305" << 0 << 62;
+        QTest::newRow("63 hours") << "0305" << 63 << "0305" << 1 << 3;
+        QTest::newRow("1511 hours") << "0305" << 1511 << "0305" << 1 << 63;
+        QTest::newRow("1512 hours") << "0305" << 1512 << "0305" << 2 << 3;
+    }
+
+    void writeArguments()
+    {
+        QFETCH(QString, lockNo);
+        QFETCH(int, hours);
+        LockCard card = guestCard(lockNo, hours);
+        card.replaceCard = false;
+        QVERIFY(write(card));
+        const QJsonArray args = argsOf("tem_writedoorcard13_sdk");
+        QTEST(args[0].toString(), "sentLockNo");
+        QTEST(args[3].toInt(), "unit");
+        QTEST(args[4].toInt(), "length");
+        QCOMPARE(args[5].toInt(), 0);
+        QVERIFY(LogFile::messages().contains(
+            QString("[INFO] calculateHourDifference: Calculated hour difference: %1").arg(hours)));
+        QTEST(encoder->state()["guest"].toObject()["lockNo"].toString(), "sentLockNo");
+    }
+
+    void cancelLogsItsLineAndThenThoseOfClear()
+    {
+        LockCard card;
+        const auto clearing = driver();
+        QVERIFY(clearing->ClearCard(&card));
+        const QStringList clearLines = LogFile::messages();
+
+        LogFile::clear();
+        const auto cancelling = driver();
+        QVERIFY(cancelling->CancelCard(&card));
+        QCOMPARE(LogFile::messages(), QStringList{clearLines[0]} +
+                                          QStringList{"[INFO] CancelCard: Canceling card."} +
+                                          clearLines.mid(1));
+        QCOMPARE(clearLines[1], QString("[INFO] ClearCard: Clearing card."));
+        QCOMPARE(clearLines.last(), QString("[INFO] checkError: TemWriteDoorCard succeeded."));
+    }
+
+    // Every library code reaches the operator with the step's name before the operation fails.
+    void libraryCodesAreShown_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QJsonObject>("state");
+        QTest::addColumn<QString>("faultyExport");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("logTail");
+        QTest::newRow("encoder on another port")
+            << "write" << QJsonObject{{"port", 4}} << "" << 0
+            << "MifSelecom failed: 通讯错误:通讯口不正确,检查通讯串口号或通讯线"
+            << QStringList{
+                   "[ERROR] checkError: MifSelecom failed: 通讯错误:通讯口不正确,检查通讯串口号或通讯线",
+                   "[ERROR] Init: Failed to open com port.",
+                   "[ERROR] WriteCard: Invalid lockCard or initialization failed."};
+        QTest::newRow("no card")
+            << "read" << QJsonObject{{"present", false}} << "" << 0
+            << "TemReadDoorCard failed: 无卡:重新放置感应卡至读写器上"
+            << QStringList{"[ERROR] checkError: TemReadDoorCard failed: 无卡:重新放置感应卡至读写器上",
+                           "[ERROR] ReadCard failed with code: 16"};
+        QTest::newRow("bad card")
+            << "write" << QJsonObject() << "tem_writedoorcard13_sdk" << 19
+            << "TemWriteDoorCard failed: 坏卡:换一张新的感应卡重试"
+            << QStringList{"[ERROR] checkError: TemWriteDoorCard failed: 坏卡:换一张新的感应卡重试",
+                           "[ERROR] WriteCard: Failed to write card."};
+        QTest::newRow("unknown code")
+            << "clear" << QJsonObject() << "tem_writedoorcard13_sdk" << 7
+            << "TemWriteDoorCard failed: 未知错误:请联系PMS厂商"
+            << QStringList{"[ERROR] checkError: TemWriteDoorCard failed: 未知错误:请联系PMS厂商",
+                           "[ERROR] ClearCard: Failed to clear card."};
+        QTest::newRow("cancel, system error")
+            << "cancel" << QJsonObject() << "tem_writedoorcard13_sdk" << 256
+            << "TemWriteDoorCard failed: 系统错误:检查硬件及接口函数版本号"
+            << QStringList{"[ERROR] checkError: TemWriteDoorCard failed: 系统错误:检查硬件及接口函数版本号",
+                           "[ERROR] ClearCard: Failed to clear card."};
+    }
+
+    void libraryCodesAreShown()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QJsonObject, state);
+        QFETCH(QString, faultyExport);
+        QFETCH(int, code);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, logTail);
+        encoder->setState(state);
+        if (!faultyExport.isEmpty())
+            encoder->setFault(faultyExport, code);
+
+        LockCard card = guestCard();
+        bool succeeded;
+        {
+            const auto lock = driver();
+            if (operation == "write")
+                succeeded = lock->WriteCard(&card);
+            else if (operation == "clear")
+                succeeded = lock->ClearCard(&card);
+            else if (operation == "cancel")
+                succeeded = lock->CancelCard(&card);
+            else
+                succeeded = lock->ReadCard(&card) != nullptr;
+            QVERIFY(!succeeded);
+            const QStringList log = LogFile::messages();
+            QCOMPARE(log.mid(log.size() - logTail.size()), logTail);
+        }
+        expectBox(shown);
+        QVERIFY(!encoder->calls().contains("mif_closecom"));
+        QCOMPARE(LogFile::messages().last(), QString("[INFO] FreeDLL: DLL released."));
+    }
+
+    // The library itself refuses a card that expires before it starts.
+    void expiryBeforeCheckinIsSentAsNegativeHours()
+    {
+        QVERIFY(!write(guestCard("0305", -5)));
+        const QJsonArray args = argsOf("tem_writedoorcard13_sdk");
+        QCOMPARE(args[3].toInt(), 0);
+        QCOMPARE(args[4].toInt(), -5);
+        QVERIFY(
+            LogFile::messages().contains("[INFO] calculateHourDifference: Calculated hour difference: -5"));
+        QCOMPARE(boxes.messages().size(), 1);
+    }
+
+    void aLibraryMissingAnExportIsRefusedAndReleased()
+    {
+        installLibrary(LCRFRW_INCOMPLETE);
+        QVERIFY(!write(guestCard()));
+        const QStringList log = LogFile::messages();
+        QCOMPARE(
+            log.mid(0, 6),
+            (QStringList{"[INFO] LingBaoV42d: Constructor called.", "[INFO] WriteCard: Writing card.",
+                         "[INFO] loadDLL: Loading DLL.", "[ERROR] loadDLL: Failed to resolve DLL functions.",
+                         "[ERROR] Init: Failed to load DLL.",
+                         "[ERROR] WriteCard: Invalid lockCard or initialization failed."}));
+        QCOMPARE(log.last(), QString("[INFO] FreeDLL: DLL released."));
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    void aMissingLibraryIsShownAndACopiedInOneWorksAtOnce()
+    {
+        QFile::remove(pluginLibrary());
+        QVERIFY(!write(guestCard()));
+        QCOMPARE(LogFile::messages().mid(3, 3),
+                 (QStringList{"[ERROR] LoadDLL: DLL file does not exist: " + shownPath(),
+                              "[ERROR] Init: Failed to load DLL.",
+                              "[ERROR] WriteCard: Invalid lockCard or initialization failed."}));
+        QCOMPARE(LogFile::messages().last(),
+                 QString("[WARNING] FreeDLL: Attempt to release DLL when hDll_ is null."));
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].title, QString("错误"));
+        QCOMPARE(boxes.messages()[0].text, "DLL 文件不存在: " + shownPath());
+
+        installLibrary(LCRFRW_SIMULATOR);
+        QVERIFY(write(guestCard()));
+    }
+
+    void aLibraryThatDoesNotLoadIsShown()
+    {
+        QFile::remove(pluginLibrary());
+        QFile notALibrary(pluginLibrary());
+        QVERIFY(notALibrary.open(QIODevice::WriteOnly));
+        notALibrary.write("not a library");
+        notALibrary.close();
+        QVERIFY(!write(guestCard()));
+        QVERIFY(LogFile::messages().contains("[ERROR] loadDLL: Failed to load DLL: " + shownPath()));
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].title, QString("提示"));
+        QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + shownPath());
+    }
+
+    void aNullRecordIsRefused()
+    {
+        QVERIFY(!driver()->WriteCard(nullptr));
+        QVERIFY(!driver()->ReadCard(nullptr));
+        QVERIFY(
+            LogFile::messages().contains("[ERROR] WriteCard: Invalid lockCard or initialization failed."));
+        QVERIFY(LogFile::messages().contains("[ERROR] ReadCard: Initialization failed"));
+        QVERIFY(encoder->journal().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLingBaoV42d)
+#include "tst_lingbaov42d.moc"
