@@ -7,12 +7,14 @@
 #include "driverfactory.h"
 #include "logmask.h"
 #include "methodtable.h"
+#include "operatormessage.h"
 #include "originguard.h"
 #include "processuptime.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
 #include "ui_hostara.h"
 #include "updatemanager.h"
+#include "updater.h"
 #include "versiontext.h"
 #include "websocketchannel.h"
 #include "widmessagemanage.h"
@@ -92,9 +94,21 @@ void Hostara::startWebChannel(quint16 port)
     m_originGuard = new OriginGuard(allowed, m_socketServer);
     m_originGuard->guard(m_socketServer);
     if (!m_socketServer->listen(QHostAddress::LocalHost, port))
-        qDebug() << "Failed to open web socket server.";
+        reportChannelPortTaken(port);
     m_channel = new WebSocketChannel(m_socketServer);
     m_channel->registerObject(QStringLiteral("qtClient"), this);
+}
+
+// Otherwise the page would talk to whatever holds the port, and cards and identity cards would
+// fail without a word. Said once the window is up, so that the box stands in front of it.
+void Hostara::reportChannelPortTaken(quint16 port)
+{
+    qDebug() << "Failed to open web socket server.";
+    const QString text =
+        QStringLiteral("端口 %1 已被其他程序占用，制卡和读身份证功能不可用。请关闭该程序后重新启动本软件。")
+            .arg(port);
+    AppLog(QStringLiteral("[ERROR] ") + text);
+    QTimer::singleShot(0, this, [text] { OperatorMessage::information(QStringLiteral("提示"), text); });
 }
 
 void Hostara::startUpdateCheck()
@@ -120,7 +134,8 @@ void Hostara::checkUpdateMessageReceived(int MessageType, QVariant data)
 
 void Hostara::downloadFinished(QString url, QString filename)
 {
-    if (url != Deployment::updateFeedUrl())
+    // After a redirect the checker (and so its downloader) goes by the address it was sent to.
+    if (url != m_updater->getUpdater(Deployment::updateFeedUrl())->url())
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(filename));
     ApplicationQuit::request();

@@ -70,6 +70,7 @@ private:
     void createView();
     void startUpdateCheck();
     void startWebChannel(quint16 port);
+    void reportChannelPortTaken(quint16 port);
     void sendReply(const QJsonObject &reply);
     // A fresh driver for the request's "lockVer"; when none is registered the page is told.
     std::shared_ptr<AbstractLock> lockDriverFor(const QJsonObject &request, const QString &method,

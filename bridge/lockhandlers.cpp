@@ -86,17 +86,24 @@ void Hostara::handleReadLockCard(const QJsonObject &request)
 void Hostara::handleWriteLockCard(const QJsonObject &request)
 {
     const QString method = QStringLiteral("writeLockCard");
-    const std::shared_ptr<AbstractLock> driver =
-        lockDriverFor(request, method, QStringLiteral("handleWriteLockCard"));
-    if (!driver)
-        return;
     if (!request.contains(cardInfoKey)) {
         AppLog(QStringLiteral("[ERROR] Invalid input parameters"));
         sendError(method, QStringLiteral("Invalid parameters"));
         return;
     }
-
     LockCard card = parseLockCard(request.value(cardInfoKey).toObject());
+    // A card without a validity (an absent or unreadable expire reads as 0) would open the door
+    // for no time at all, or for decades on encoders that keep a two-digit year.
+    if (card.expire <= card.checkin || card.expire == 0) {
+        AppLog(QStringLiteral("[ERROR] handleWriteLockCard: expire missing or not after checkin"));
+        sendError(method, QStringLiteral("Invalid parameters"));
+        return;
+    }
+
+    const std::shared_ptr<AbstractLock> driver =
+        lockDriverFor(request, method, QStringLiteral("handleWriteLockCard"));
+    if (!driver)
+        return;
     const bool succeed = driver->WriteCard(&card);
     // The driver may have changed the record (a card number it assigned, say): echo it as it is now.
     const QJsonObject written{

@@ -1,6 +1,7 @@
 #include "localstorage.h"
 
 #include "applog.h"
+#include "iniutf8codec.h"
 #include "settingsfile.h"
 #include "staticdata.h"
 
@@ -32,7 +33,7 @@ void handleLocalStorage(const QJsonObject &request)
                               QStringLiteral("env")};
     settings->beginGroup(QStringLiteral("localStorage"));
     for (const QString &key : keys) {
-        const QString value = request.value(key).toString();
+        const QString value = storableText(request.value(key).toString());
         settings->setValue(key, value);
         StaticData::settingsMap.insert(key, value);
     }

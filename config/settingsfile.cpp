@@ -1,6 +1,7 @@
 #include "settingsfile.h"
 
 #include "applog.h"
+#include "iniutf8codec.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -33,7 +34,7 @@ std::unique_ptr<QSettings> openSettingsFile()
 {
     removeAbandonedLock();
     auto settings = std::make_unique<QSettings>(settingsFilePath(), QSettings::IniFormat);
-    settings->setIniCodec("utf-8");
+    settings->setIniCodec(iniUtf8Codec());
     // The file holds the page's login: a crash or power cut while writing must leave the old
     // file or the new one. Qt then writes a synced temporary file and renames it over the old
     // one, and refuses to fall back to rewriting the file in place.

@@ -1,5 +1,6 @@
 #include "settingswriter.h"
 
+#include "iniutf8codec.h"
 #include "settingsfile.h"
 #include "staticdata.h"
 
@@ -30,9 +31,9 @@ void updateSettingIni(const QString &type, const QMap<QString, QString> &keyValu
         return;
     settings->beginGroup(type);
     for (const QString &key : keys)
-        settings->setValue(key, keyValue.value(key));
+        settings->setValue(key, storableText(keyValue.value(key)));
     settings->endGroup();
     for (const QString &key : keys)
-        StaticData::settingsMap.insert(key, keyValue.value(key));
+        StaticData::settingsMap.insert(key, storableText(keyValue.value(key)));
     flushSettingsFile(*settings, QStringLiteral("updateSettingIni"));
 }

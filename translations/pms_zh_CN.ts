@@ -229,6 +229,11 @@
 <context>
     <name>Updater</name>
     <message>
+        <location filename="../update/updater.cpp" line="84"/>
+        <source>The update feed is not valid JSON: %1 at offset %2.</source>
+        <translation>更新信息格式错误（JSON）：%1，位置 %2。</translation>
+    </message>
+    <message>
         <location filename="../update/updater.cpp" line="120"/>
         <source>Congratulations! You are running the latest version of %1</source>
         <translation>恭喜！您正在使用最新版本的 %1</translation>
@@ -237,6 +242,11 @@
         <location filename="../update/updater.cpp" line="123"/>
         <source>No updates are available for the moment</source>
         <translation>暂时没有可用的更新</translation>
+    </message>
+    <message>
+        <location filename="../update/updater.cpp" line="138"/>
+        <source>Could not check for updates of %1</source>
+        <translation>无法检查 %1 的更新</translation>
     </message>
     <message>
         <location filename="../update/updater.cpp" line="129"/>

@@ -2,6 +2,7 @@
 
 #include "applicationquit.h"
 #include "authenticatedialog.h"
+#include "contentdisposition.h"
 #include "downloadtexts.h"
 #include "operatormessage.h"
 #include "ui_downloader.h"
@@ -14,7 +15,6 @@
 #include <QIcon>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
 
 namespace {
 
@@ -142,12 +142,8 @@ void Downloader::metaDataChanged()
 {
     if (!m_reply->hasRawHeader("Content-Disposition"))
         return;
-    const QString disposition =
-        QString::fromLatin1(QByteArray::fromPercentEncoding(m_reply->rawHeader("Content-Disposition")));
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("filename=(\\S+)")).match(disposition);
     const QString previousName = m_fileName;
-    setFileName(match.hasMatch() ? match.captured(1) : QString());
+    setFileName(contentDispositionFileName(m_reply->rawHeader("Content-Disposition")));
     // Leftovers under the new name would otherwise be appended to or block the final rename.
     if (m_fileName != previousName) {
         QFile::remove(finalPath());

@@ -68,7 +68,7 @@ void Updater::onReply(QNetworkReply *reply)
         m_url = reply->url().toString();
 
     if (reply->error() != QNetworkReply::NoError) {
-        setUpdateAvailable(false);
+        reportCheckFailed(reply->errorString());
         emit checkingFinished(m_url);
         return;
     }
@@ -78,9 +78,12 @@ void Updater::onReply(QNetworkReply *reply)
         emit checkingFinished(m_url);
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(body);
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (document.isNull()) {
-        setUpdateAvailable(false);
+        reportCheckFailed(tr("The update feed is not valid JSON: %1 at offset %2.")
+                              .arg(parseError.errorString())
+                              .arg(parseError.offset));
         emit checkingFinished(m_url);
         return;
     }
@@ -122,6 +125,20 @@ void Updater::reportUpToDate()
     OperatorMessage::ask({OperatorMessage::Kind::Information, QString(), text, QMessageBox::Close,
                           tr("No updates are available for the moment"), Qt::RichText},
                          QMessageBox::Close);
+}
+
+// A check that never reached the feed must not pass for "up to date": the operator who asked
+// would stop looking for an update that may be waiting.
+void Updater::reportCheckFailed(const QString &reason)
+{
+    m_updateAvailable = false;
+    if (!m_notifyOnFinish)
+        return;
+    const QString text = QStringLiteral("<h3>") + tr("Could not check for updates of %1").arg(m_moduleName) +
+                         QStringLiteral("</h3>");
+    OperatorMessage::ask(
+        {OperatorMessage::Kind::Information, QString(), text, QMessageBox::Close, reason, Qt::RichText},
+        QMessageBox::Close);
 }
 
 void Updater::offerUpdate()

@@ -68,6 +68,7 @@ private slots:
 private:
     void readFeed(const QJsonDocument &document);
     void reportUpToDate();
+    void reportCheckFailed(const QString &reason);
     void offerUpdate();
     void startDownload();
 

@@ -36,6 +36,8 @@ public:
     QString localesDirectoryPath() const { return m_localesDirectoryPath; }
     QString resourceDirectoryPath() const { return m_resourceDirectoryPath; }
     bool windowlessRenderingEnabled() const { return m_windowlessRendering; }
+    // Name and value of each switch in the order added; the value is empty for a bare switch.
+    QList<QPair<QString, QString>> commandLineSwitches() const { return m_switches; }
 
     // The switches as Chromium command-line arguments ("--name" or "--name=value").
     QStringList chromiumArguments() const;

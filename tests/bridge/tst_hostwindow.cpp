@@ -1,15 +1,21 @@
 #include "applicationquit.h"
 #include "hostara.h"
+#include "logfile.h"
 #include "operatormessage.h"
 #include "testhttpserver.h"
 #include "updatemanager.h"
+#include "updater.h"
 #include "urlrecorder.h"
 #include "widmessagemanage.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestHostWindow : public QObject
@@ -102,6 +108,81 @@ private slots:
         QCOMPARE(opened.urls(), QList<QUrl>{QUrl::fromLocalFile("/tmp/setup 1.exe")});
         QCOMPARE(quits.count(), 1);
         qunsetenv("HOSTARA_UPDATE_FEED_URL");
+    }
+
+    void aRedirectedFeedsAcceptedUpdateIsInstalled_data()
+    {
+        QTest::addColumn<bool>("mandatory");
+        QTest::newRow("optional update") << false;
+        QTest::newRow("mandatory update") << true;
+    }
+
+    void aRedirectedFeedsAcceptedUpdateIsInstalled()
+    {
+        QFETCH(bool, mandatory);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        // Every row has a feed address of its own, hence a checker of its own.
+        const QByteArray tag = QTest::currentDataTag() == QByteArray("mandatory update") ? "m" : "o";
+        TestHttpServer::Response installer;
+        installer.generatedSize = 4096;
+        server.route("/files/setup.exe", installer);
+        server.route("/" + tag + "/updates.json",
+                     TestHttpServer::redirect("/" + tag + "/moved/updates.json"));
+        server.route(
+            "/" + tag + "/moved/updates.json",
+            TestHttpServer::text(
+                QJsonDocument(
+                    QJsonObject{
+                        {"updates",
+                         QJsonObject{{"windows", QJsonObject{{"latest-version", "1.0.7"},
+                                                             {"mandatory-update", mandatory},
+                                                             {"download-url",
+                                                              server.url("/files/setup.exe").toString()}}}}}})
+                    .toJson()));
+        const QString feedUrl = server.url("/" + tag + "/updates.json").toString();
+        QTemporaryDir downloads;
+        UpdateManager::getInstance()->setDownloadDir(feedUrl, downloads.path());
+        qputenv("HOSTARA_UPDATE_FEED_URL", feedUrl.toUtf8());
+        OperatorMessage::Recorder boxes;
+        boxes.answerNext(QMessageBox::Yes);
+        UrlRecorder opened({"file"});
+        ApplicationQuit::Recorder quits;
+
+        Hostara window(nullptr, 0); // its silent start-up check offers the update
+
+        QTRY_COMPARE(quits.count(), 1);
+        const QString installed = downloads.filePath("setup.exe");
+        QCOMPARE(opened.urls(), QList<QUrl>{QUrl::fromLocalFile(installed)});
+        QCOMPARE(QFileInfo(installed).size(), qint64(4096));
+        QCOMPARE(boxes.messages().size(), 1);
+        QVERIFY(boxes.messages()[0].text.contains("Version 1.0.7"));
+        QCOMPARE(UpdateManager::getInstance()->getUpdater(feedUrl)->url(),
+                 server.url("/" + tag + "/moved/updates.json").toString());
+        qunsetenv("HOSTARA_UPDATE_FEED_URL");
+    }
+
+    void aTakenChannelPortIsLoggedAndToldToTheOperatorOnce()
+    {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost));
+        LogFile::clear();
+        OperatorMessage::Recorder boxes;
+        QTest::ignoreMessage(QtDebugMsg, "Failed to open web socket server.");
+
+        Hostara window(nullptr, holder.serverPort());
+
+        QCOMPARE(window.channelPort(), quint16(0));
+        const QString text =
+            QString("端口 %1 已被其他程序占用，制卡和读身份证功能不可用。请关闭该程序后重新启动本软件。")
+                .arg(holder.serverPort());
+        QVERIFY(LogFile::messages().contains("[ERROR] " + text));
+        QTRY_COMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].title, QString("提示"));
+        QCOMPARE(boxes.messages()[0].text, text);
+        QCOMPARE(boxes.messages()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCoreApplication::processEvents();
+        QCOMPARE(boxes.messages().size(), 1);
     }
 
     void theMessageHubDeliversEveryTypeWithItsValue()

@@ -208,13 +208,42 @@ private slots:
             << QByteArray(R"({"method":"readLockCard","lockVer":3})") << "readLockCard" << unsupported
             << "[ERROR] handleReadLockCard: Failed to create lock instance.";
         QTest::newRow("write, unknown model")
-            << QByteArray(R"({"method":"writeLockCard","lockVer":"nope","cardInfo":{"a":"1"}})")
+            << QByteArray(
+                   R"({"method":"writeLockCard","lockVer":"nope","cardInfo":{"checkin":1,"expire":2}})")
             << "writeLockCard" << unsupported
             << "[ERROR] handleWriteLockCard: Failed to create lock instance.";
         QTest::newRow("write without cardInfo")
             << QByteArray(R"({"method":"writeLockCard","lockVer":"test-lock"})") << "writeLockCard"
             << "Invalid parameters"
             << "[ERROR] Invalid input parameters";
+        const QString noValidity = "[ERROR] handleWriteLockCard: expire missing or not after checkin";
+        const QByteArray writeCard = R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":%1})";
+        const auto write = [&writeCard](const char *cardInfo) {
+            return QByteArray(writeCard).replace("%1", cardInfo);
+        };
+        QTest::newRow("write without expire")
+            << write(R"({"roomNo":"101","checkin":1700000000})") << "writeLockCard"
+            << "Invalid parameters" << noValidity;
+        QTest::newRow("write with expire 0") << write(R"({"checkin":0,"expire":0})") << "writeLockCard"
+                                             << "Invalid parameters" << noValidity;
+        QTest::newRow("write, expire in 2100 (beyond 32 bits)")
+            << write(R"({"checkin":1700000000,"expire":4102444800})") << "writeLockCard"
+            << "Invalid parameters" << noValidity;
+        QTest::newRow("write, expire as text")
+            << write(R"({"checkin":1700000000,"expire":"1700086400"})") << "writeLockCard"
+            << "Invalid parameters" << noValidity;
+        QTest::newRow("write, expire equal to checkin")
+            << write(R"({"checkin":1700000000,"expire":1700000000})") << "writeLockCard"
+            << "Invalid parameters" << noValidity;
+        QTest::newRow("write, expire before checkin")
+            << write(R"({"checkin":1700086400,"expire":1700000000})") << "writeLockCard"
+            << "Invalid parameters" << noValidity;
+        QTest::newRow("write, cardInfo null") << write("null") << "writeLockCard"
+                                              << "Invalid parameters" << noValidity;
+        QTest::newRow("write without validity, unknown model")
+            << QByteArray(R"({"method":"writeLockCard","lockVer":"nope","cardInfo":{"roomNo":"1"}})")
+            << "writeLockCard"
+            << "Invalid parameters" << noValidity;
         QTest::newRow("clear, unknown model")
             << QByteArray(R"({"method":"clearLockCard"})") << "clearLockCard" << unsupported
             << "[ERROR] handleClearLockCard: Failed to create lock instance.";
@@ -243,10 +272,10 @@ private slots:
     {
         send(
             R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"roomNo":"1","clientSecret":"s-1",)"
-            R"("password":"p-2"}, "token" : "t-3"})");
+            R"("password":"p-2","expire":9}, "token" : "t-3"})");
         const QString raw = LogFile::messages().first();
         QCOMPARE(raw, QString(R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"roomNo":"1",)"
-                              R"("clientSecret":"***","password":"***"}, "token" : "***"})"));
+                              R"("clientSecret":"***","password":"***","expire":9}, "token" : "***"})"));
         QCOMPARE(script.cardsSeen.first().extra.value("password").toString(), QString("p-2"));
     }
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -163,6 +164,59 @@ private slots:
         QCOMPARE(snapshot["verName"].toString(), QString("身份证阅读器 CVR-100"));
         QCOMPARE(snapshot["skin"].toString(), QString("3"));
         QCOMPARE(snapshot.keys().size(), fileKeys.size());
+    }
+
+    void everyCharacterTheShopStoresReadsBack_data()
+    {
+        QTest::addColumn<QString>("value"); // as the page writes it in JSON
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("emoji between letters") << "\"A😀B\"" << QString("A😀B");
+        QTest::newRow("supplementary ideograph first") << "\"𠀀家\"" << QString("𠀀家");
+        QTest::newRow("escaped pairs") << "\"\\ud83d\\ude00\\ud834\\udd1e\"" << QString("😀𝄞");
+        QTest::newRow("mixed with INI syntax") << "\"a=😀;b,\\\\c \\\"𠀀\\\"\"" << QString("a=😀;b,\\c \"𠀀\"");
+        QTest::newRow("unpaired halves") << "\"x\\ud83dy\\ude00\"" << QString("x\uFFFDy\uFFFD");
+        QTest::newRow("leading half at the end") << "\"家\\ud840\"" << QString("家\uFFFD");
+    }
+
+    void everyCharacterTheShopStoresReadsBack()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        // The neighbours check that nothing of one value spills into the next.
+        host.receiveMessage("{\"method\":\"setLocalStorage\",\"gcode\":" + value +
+                            ",\"hcode\":\"\\udc00next\",\"token\":\"😀\"}");
+        const QString text = QJsonDocument::fromJson("[" + value.toUtf8() + "]").array().at(0).toString();
+        updateSettingIni("idcard",
+                         {{"brandKey", "k"}, {"brandName", text}, {"verKey", "v"}, {"verName", "𠀀"}});
+
+        QCOMPARE(StaticData::settingsMap.value("gcode"), stored);
+        QCOMPARE(fileValue("localStorage/gcode"), stored);
+        QCOMPARE(fileValue("localStorage/hcode"), QString("\uFFFDnext"));
+        QCOMPARE(fileValue("localStorage/token"), QString("😀"));
+        QCOMPARE(fileValue("idcard/brandName"), stored);
+        QCOMPARE(fileValue("idcard/verName"), QString("𠀀"));
+        // UTF-8 in the file itself, not escapes.
+        const QByteArray bytes = fileBytes();
+        QVERIFY2(bytes.contains("\ntoken=" + QString("😀").toUtf8() + "\n"), bytes.constData());
+        QVERIFY2(bytes.contains("\nverName=" + QString("𠀀").toUtf8() + "\n"), bytes.constData());
+        const QJsonObject snapshot = snapshotOfASecondProcess();
+        QCOMPARE(snapshot["gcode"].toString(), stored);
+        QCOMPARE(snapshot["brandName"].toString(), stored);
+        QCOMPARE(snapshot["token"].toString(), QString("😀"));
+    }
+
+    void filesOfTheEarlierWriterStillRead()
+    {
+        // As the stock UTF-8 codec wrote them, and with the \x escapes of a writer without codec.
+        writeFile("[idcard]\nbrandName=\xE5\x8D\x8E\xE8\xA7\x86\nverName=\"a, b\"\n\n"
+                  "[localStorage]\ntoken=\\x5bb6\\x20\\xd83d\\xde00\ngcode=G-1\n");
+
+        StaticData reload;
+
+        QCOMPARE(StaticData::settingsMap.value("brandName"), QString("华视"));
+        QCOMPARE(StaticData::settingsMap.value("verName"), QString("a, b"));
+        QCOMPARE(StaticData::settingsMap.value("token"), QString("家 😀"));
+        QCOMPARE(StaticData::settingsMap.value("gcode"), QString("G-1"));
     }
 
     void everyWriteKeepsTheRestOfTheFile_data()

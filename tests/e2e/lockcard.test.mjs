@@ -51,7 +51,8 @@ test('a guest card is written, read back, cleared, and then reads as no guest ca
 });
 
 test('an encoder model that is not supported is answered with an error', async () => {
-    const reply = await call({ method: 'writeLockCard', lockVer: 'no-such-model', cardInfo: { hotelId: '1' } });
+    const reply = await call({ method: 'writeLockCard', lockVer: 'no-such-model',
+                                cardInfo: { hotelId: '1', checkin: 1733990400, expire: 1734076800 } });
     assert.equal(reply.succeed, false);
     assert.equal(reply.error, 'Unsupported lock version');
 });

@@ -1,3 +1,4 @@
+#include "crashrecords.h"
 #include "framelesswindow.h"
 #include "staticdata.h"
 #include "titlebar.h"
@@ -8,11 +9,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <cstdlib>
 
 namespace {
 
 const QRect normalGeometry(100, 100, 1200, 900);
+
+const char trayQuitProbe[] = "HOSTARA_TRAY_QUIT_PROBE";
 
 // The frame's tray decision, fixed either way for the test.
 class FrameWithTray : public FramelessWindow
@@ -101,6 +110,31 @@ private slots:
         QVERIFY(frame->isMinimized());
         tray->contextMenu()->actions()[1]->trigger();
         QVERIFY(frame->isMaximized());
+    }
+
+    // The program's own way out: the event loop ends and the exit record is written as the
+    // process ends, in a copy of this test that runs a frame the way start-up does.
+    void trayQuitEndsTheProgramWithAnExitRecord()
+    {
+        QTemporaryDir temporary;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(trayQuitProbe, "1");
+        environment.insert("TMPDIR", temporary.path());
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+
+        probe.start(QCoreApplication::applicationFilePath(), QStringList());
+
+        QVERIFY(probe.waitForFinished(20000));
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QFile record(temporary.filePath("hostara_exit.log"));
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch line = QRegularExpression("^Exit at (\\d+)\n$").match(record.readAll());
+        QVERIFY(line.hasMatch());
+        QVERIFY(line.captured(1).toLongLong() >= before);
+        QVERIFY(line.captured(1).toLongLong() <= QDateTime::currentSecsSinceEpoch());
     }
 
     void hitTestFindsTheOutermostPixels_data()
@@ -304,5 +338,30 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFramelessWindow)
+// As start-up does: the exit record is registered, the frame is shown and the event loop runs,
+// until the tray menu's quit entry is chosen.
+static int runTrayQuitProbe(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    std::atexit(writeExitRecord);
+    FramelessWindow frame(nullptr);
+    frame.show();
+    QTimer::singleShot(0, &frame, [&frame] {
+        for (QAction *action : frame.trayIcon()->contextMenu()->actions()) {
+            if (action->text() == QStringLiteral("退出"))
+                action->trigger();
+        }
+    });
+    return application.exec();
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(trayQuitProbe))
+        return runTrayQuitProbe(argc, argv);
+    QApplication application(argc, argv);
+    TestFramelessWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_framelesswindow.moc"

@@ -1,9 +1,12 @@
+#include "hostara.h"
 #include "logfile.h"
 #include "operatormessage.h"
 #include "staticdata.h"
 #include "stylemanager.h"
 #include "switchcontrol.h"
+#include "testhttpserver.h"
 #include "titlebar.h"
+#include "updatemanager.h"
 #include "widmessagemanage.h"
 
 #include <QApplication>
@@ -211,6 +214,33 @@ private slots:
         QCOMPARE(hub.count(), 1);
         QCOMPARE(hub[0][0].toInt(), 1);
         QVERIFY(!hub[0][1].value<QVariant>().isValid());
+    }
+
+    void theUpdateActionLeadsThroughTheHubToAReportedCheck()
+    {
+        TestHttpServer feed;
+        QVERIFY(feed.listen());
+        feed.route("/desk/updates.json",
+                   TestHttpServer::text(R"({"updates":{"windows":{"latest-version":"1.0.6"}}})"));
+        const QString feedUrl = feed.url("/desk/updates.json").toString();
+        qputenv("HOSTARA_UPDATE_FEED_URL", feedUrl.toUtf8());
+        UpdateManager::getInstance()->setModuleName(feedUrl, "Hostara");
+        OperatorMessage::Recorder boxes;
+        QSignalSpy checked(UpdateManager::getInstance(), &UpdateManager::checkingFinished);
+        Hostara host(nullptr, 0);
+        frame = new QWidget;
+        TitleBar bar(&host, frame);
+        QTRY_COMPARE(checked.count(), 1);
+        QVERIFY(boxes.messages().isEmpty()); // the start-up check is silent
+
+        part<QToolButton>(bar, "menuButton")->menu()->actions()[0]->trigger();
+
+        QTRY_COMPARE(boxes.messages().size(), 1);
+        QCOMPARE(feed.requestsFor("/desk/updates.json").size(), 2);
+        QCOMPARE(boxes.messages()[0].text,
+                 QString("<h3>Congratulations! You are running the latest version of Hostara</h3>"));
+        QCOMPARE(boxes.messages()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Close));
+        qunsetenv("HOSTARA_UPDATE_FEED_URL");
     }
 
     void readerButtonShowsTheStoredChoice_data()

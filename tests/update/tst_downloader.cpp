@@ -142,10 +142,15 @@ private slots:
             << "setup_2.exe";
         QTest::newRow("percent-encoded name")
             << QByteArray("attachment; filename=setup%203.exe") << false << "setup_1.exe"
-            << "setup";
-        QTest::newRow("quotes stay in the name")
-            << QByteArray("attachment; filename=\"q.exe\"") << false << "setup_1.exe"
-            << "\"q.exe\"";
+            << "setup 3.exe";
+        QTest::newRow("quoted name") << QByteArray("attachment; filename=\"q.exe\"") << false << "setup_1.exe"
+                                     << "q.exe";
+        QTest::newRow("extended name")
+            << QByteArray("attachment; filename=\"q.exe\"; filename*=UTF-8''%E5%AE%89%E8%A3%85.exe") << false
+            << "setup_1.exe" << QString::fromUtf8("安装.exe");
+        QTest::newRow("quoted name with a path stays in the folder")
+            << QByteArray("attachment; filename=\"../../evil.exe\"") << false << "setup_1.exe"
+            << "evil.exe";
         QTest::newRow("name with a path stays in the folder")
             << QByteArray("attachment; filename=../../evil.exe") << false << "setup_1.exe"
             << "evil.exe";

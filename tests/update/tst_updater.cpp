@@ -122,6 +122,7 @@ private slots:
 
         const QStringList upToDate{"<h3>Congratulations! You are running the latest version of Hostara</h3>",
                                    "No updates are available for the moment"};
+        const QString couldNotCheck = "<h3>Could not check for updates of Hostara</h3>";
         const QString question = "Would you like to download the update now?";
         const QString mandatory =
             "Would you like to download the update now?<br />This is a mandatory update, "
@@ -158,8 +159,15 @@ private slots:
             << QStringList{"https://hotel.example/setup.exe"};
         QTest::newRow("not JSON, silent") << QByteArray("<html>maintenance</html>") << false << true << no
                                           << false << QStringList() << 0 << QStringList();
-        QTest::newRow("not JSON, asked for") << QByteArray("<html>maintenance</html>") << true << true << no
-                                             << false << upToDate << 0 << QStringList();
+        QTest::newRow("not JSON, asked for")
+            << QByteArray("<html>maintenance</html>") << true << true << no << false
+            << QStringList{couldNotCheck, "The update feed is not valid JSON: illegal value at offset 1."}
+            << 0 << QStringList();
+        QTest::newRow("cut-off JSON, asked for")
+            << feed({{"latest-version", "9.0"}}).left(20) << true << true << no << false
+            << QStringList{couldNotCheck,
+                           "The update feed is not valid JSON: unterminated object at offset 20."}
+            << 0 << QStringList();
         QTest::newRow("entry for another platform") << feed({{"latest-version", "9.0"}}, "linux") << true
                                                     << true << no << false << upToDate << 0 << QStringList();
     }
@@ -204,22 +212,31 @@ private slots:
         QVERIFY(!updater->downloader()->isDownloading());
     }
 
-    void anUnreachableFeedLooksUpToDate_data()
+    void aFeedThatCannotBeReachedIsReportedAsSuch_data()
     {
         QTest::addColumn<bool>("notifyOnFinish");
-        QTest::newRow("silent check") << false;
-        QTest::newRow("asked for") << true;
+        QTest::addColumn<bool>("listening"); // else nothing listens on the feed's port
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused, silent check") << false << false << QString();
+        QTest::newRow("refused, asked for") << true << false << "Connection refused";
+        QTest::newRow("not found, silent check") << false << true << QString();
+        QTest::newRow("not found, asked for")
+            << true << true << "Error transferring %1 - server replied: Not Found";
     }
 
-    void anUnreachableFeedLooksUpToDate()
+    void aFeedThatCannotBeReachedIsReportedAsSuch()
     {
         QFETCH(bool, notifyOnFinish);
+        QFETCH(bool, listening);
+        QFETCH(QString, reason);
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const QString url = QString("http://127.0.0.1:%1/updates.json").arg(closed.serverPort());
+        const QString url = listening ? m_server.url("/missing/updates.json").toString()
+                                      : QString("http://127.0.0.1:%1/updates.json").arg(closed.serverPort());
         closed.close();
         Updater updater;
         updater.setUrl(url);
+        updater.setModuleName("Hostara");
         updater.setNotifyOnFinish(notifyOnFinish);
         updater.setNotifyOnUpdate(true);
         OperatorMessage::Recorder messages;
@@ -231,9 +248,13 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toString(), url);
         QVERIFY(!updater.updateAvailable());
         QCOMPARE(messages.messages().size(), notifyOnFinish ? 1 : 0);
-        if (notifyOnFinish)
-            QCOMPARE(messages.messages()[0].informativeText,
-                     QString("No updates are available for the moment"));
+        if (!notifyOnFinish)
+            return;
+        const OperatorMessage::Message &shown = messages.messages()[0];
+        QCOMPARE(shown.text, QString("<h3>Could not check for updates of Hostara</h3>"));
+        QCOMPARE(shown.informativeText, reason.arg(url));
+        QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Close));
+        QCOMPARE(shown.textFormat, Qt::RichText);
     }
 
     void mandatoryFlagFollowsTheFeedOnlyWhenPresent_data()
