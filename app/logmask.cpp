@@ -49,48 +49,85 @@ bool isSensitiveName(QStringView name)
 // Everything through which a name can reach the masker: the names themselves (the longer ones
 // contain these), an escape that can spell any letter, and the marks of URL userinfo and of
 // percent-encoded query names. Most requests hold none of them and go to the log untouched.
+//
+// The scan looks at pairs of characters, since single letters such as "t" or "c" are everywhere
+// in JSON while "to" or "co" are not: a bit per hint, set for its first character in one table
+// and for its second in the other. Characters beyond ASCII share the entries of their low seven
+// bits, which can only call a pair in for the exact check.
+struct HintPairs
+{
+    uchar first[128] = {};
+    uchar second[128] = {};
+    constexpr HintPairs()
+    {
+        const char pairs[][3] = {"to", "se", "pa", "au", "co", "\\u"};
+        for (int bit = 0; bit < 6; ++bit) {
+            for (const bool upper : {false, true}) {
+                first[letterCase(pairs[bit][0], upper)] |= uchar(1 << bit);
+                second[letterCase(pairs[bit][1], upper)] |= uchar(1 << bit);
+            }
+        }
+        first[int('@')] |= 0x40;
+        first[int('%')] |= 0x40;
+        for (uchar &entry : second)
+            entry |= 0x40;
+    }
+
+    static constexpr int letterCase(char c, bool upper)
+    {
+        return c >= 'a' && c <= 'z' && upper ? c - ('a' - 'A') : c;
+    }
+
+    uchar candidate(ushort c, ushort next) const { return first[c & 0x7F] & second[next & 0x7F]; }
+};
+constexpr HintPairs hintPairs;
+
+bool hintAt(QStringView text, int at)
+{
+    const ushort c = text[at].unicode();
+    if (c == '@' || c == '%')
+        return true;
+    if (at + 1 == text.size())
+        return false;
+    switch (asciiLower(c)) {
+    case '\\':
+        return text[at + 1] == QLatin1Char('u');
+    case 't':
+        return startsWithName(text, at, QLatin1String("token"));
+    case 's':
+        return startsWithName(text, at, QLatin1String("secret"));
+    case 'p':
+        return startsWithName(text, at, QLatin1String("password"));
+    case 'a':
+        return startsWithName(text, at, QLatin1String("authorization"));
+    case 'c':
+        return startsWithName(text, at, QLatin1String("cookie"));
+    default:
+        return false;
+    }
+}
+
 bool mayHoldCredentials(QStringView text)
 {
     const int size = text.size();
-    for (int i = 0; i < size; ++i) {
-        switch (text[i].unicode()) {
-        case '@':
-        case '%':
-            return true;
-        case '\\':
-            if (i + 1 < size && text[i + 1] == QLatin1Char('u'))
+    if (size == 0)
+        return false;
+    const ushort *chars = reinterpret_cast<const ushort *>(text.data());
+    // Chunks without a branch per character; a chunk with a candidate pair is looked at closely.
+    constexpr int chunk = 16;
+    for (int from = 0; from < size - 1; from += chunk) {
+        const int to = qMin(from + chunk, size - 1);
+        uchar any = 0;
+        for (int i = from; i < to; ++i)
+            any |= hintPairs.candidate(chars[i], chars[i + 1]);
+        if (!any)
+            continue;
+        for (int i = from; i < to; ++i) {
+            if (hintPairs.candidate(chars[i], chars[i + 1]) && hintAt(text, i))
                 return true;
-            break;
-        case 't':
-        case 'T':
-            if (startsWithName(text, i, QLatin1String("token")))
-                return true;
-            break;
-        case 's':
-        case 'S':
-            if (startsWithName(text, i, QLatin1String("secret")))
-                return true;
-            break;
-        case 'p':
-        case 'P':
-            if (startsWithName(text, i, QLatin1String("password")))
-                return true;
-            break;
-        case 'a':
-        case 'A':
-            if (startsWithName(text, i, QLatin1String("authorization")))
-                return true;
-            break;
-        case 'c':
-        case 'C':
-            if (startsWithName(text, i, QLatin1String("cookie")))
-                return true;
-            break;
-        default:
-            break;
         }
     }
-    return false;
+    return hintAt(text, size - 1);
 }
 
 bool isJsonSpace(QChar c)
@@ -239,7 +276,8 @@ public:
             const QChar c = m_text[pos];
             if (c == QLatin1Char('"')) {
                 pos = maskMemberOrString(pos);
-            } else if (c == QLatin1Char(':') && m_text.mid(pos + 1, 2) == QLatin1String("//")) {
+            } else if (c == QLatin1Char(':') && pos + 2 < size && m_text[pos + 1] == QLatin1Char('/') &&
+                       m_text[pos + 2] == QLatin1Char('/')) {
                 pos = maskUrl(pos);
             } else {
                 ++pos;

@@ -80,6 +80,10 @@ private slots:
                                                     << R"({"url":"http://host/?t%6Fken=***&to=1"})";
         QTest::newRow("URL without credentials") << R"({"url":"http://host/p?room=1","mail":"a@b"})"
                                                  << R"({"url":"http://host/p?room=1","mail":"a@b"})";
+        QTest::newRow("text ends at a colon") << "password:"
+                                              << "password:";
+        QTest::newRow("URL cut short") << "see http://u:p@"
+                                       << "see http://***@";
         QTest::newRow("URL in free text")
             << "[ERROR] Request Error: Error transferring http://u:p@127.0.0.1:8/x?password=a%20b - server "
                "replied: Not Found"
