@@ -150,12 +150,11 @@ void Hostara::receiveMessage(const QString &msg)
 {
     AppLog(maskCredentials(msg));
 
-    QByteArray bytes = msg.toUtf8();
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
+    // QString's search for one character is vectorised; a byte array's is not.
+    const int nul = msg.indexOf(QChar(0));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QStringView(msg).left(nul < 0 ? msg.size() : nul).toUtf8(), &error);
     if (document.isNull() || error.error != QJsonParseError::NoError)
         return;
 

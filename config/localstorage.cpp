@@ -2,29 +2,18 @@
 
 #include "applog.h"
 #include "iniutf8codec.h"
+#include "logmask.h"
 #include "settingsfile.h"
 #include "staticdata.h"
 
 #include <QJsonDocument>
 #include <QStringList>
 
-namespace {
-
-// The log is a plain file that support staff pass around; the login token stays out of it.
-QJsonObject withTokenMasked(QJsonObject request)
-{
-    const QString token = QStringLiteral("token");
-    if (request.contains(token))
-        request.insert(token, QStringLiteral("***"));
-    return request;
-}
-
-} // namespace
-
 void handleLocalStorage(const QJsonObject &request)
 {
+    // The log is a plain file that support staff pass around; the credentials stay out of it.
     AppLog(QStringLiteral("[INFO] handleLocalStorage: ") +
-           QString::fromUtf8(QJsonDocument(withTokenMasked(request)).toJson()));
+           maskCredentials(QString::fromUtf8(QJsonDocument(request).toJson())));
 
     const auto settings = openSettingsFile();
     StaticData reload;

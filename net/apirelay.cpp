@@ -2,6 +2,7 @@
 
 #include "applog.h"
 #include "inflate.h"
+#include "logmask.h"
 #include "responsebody.h"
 
 #include <QDebug>
@@ -21,9 +22,11 @@ enum class Report { LogOnly, LogAndDebug };
 
 QJsonObject fail(QJsonObject reply, const QString &message, Report report)
 {
-    AppLog(message);
+    // The page gets its own URL back; the log does not keep its credentials.
+    const QString logged = maskCredentials(message);
+    AppLog(logged);
     if (report == Report::LogAndDebug)
-        qDebug().noquote() << message;
+        qDebug().noquote() << logged;
     reply.insert(QStringLiteral("succeed"), false);
     reply.insert(QStringLiteral("message"), message);
     return reply;
@@ -133,7 +136,7 @@ QJsonObject ApiRelay::request(const ApiRequest &req)
     if (status < 200 || status > 299) {
         reply = fail(reply, QStringLiteral("[ERROR] Unexpected HTTP Status Code: ") + QString::number(status),
                      Report::LogOnly);
-        AppLog(QStringLiteral("[INFO] Response Body: ") + QString::fromUtf8(body));
+        AppLog(QStringLiteral("[INFO] Response Body: ") + maskCredentials(QString::fromUtf8(body)));
         return reply;
     }
 

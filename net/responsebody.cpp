@@ -2,6 +2,7 @@
 
 #include "applog.h"
 #include "inflate.h"
+#include "logmask.h"
 
 #include <QJsonDocument>
 
@@ -19,7 +20,7 @@ bool decodeBytes(const QByteArray &body, const QString &contentEncoding, QByteAr
         if (result != InflateResult::TooLarge)
             *decoded = qUncompress(body);
     } else if (!contentEncoding.isEmpty()) {
-        AppLog(QStringLiteral("[ERROR] Unsupported Content-Encoding: ") + contentEncoding);
+        AppLog(QStringLiteral("[ERROR] Unsupported Content-Encoding: ") + maskCredentials(contentEncoding));
         return false;
     } else if (body.size() > MaxDecodedBodySize) {
         result = InflateResult::TooLarge;
@@ -52,7 +53,7 @@ QJsonObject decodeResponseBody(const QByteArray &body, const QString &contentEnc
     const QJsonDocument document = QJsonDocument::fromJson(decoded);
     if (document.isNull()) {
         AppLog(QStringLiteral("[ERROR] Failed to parse JSON from response!"));
-        AppLog(QStringLiteral("[INFO] Raw response data: ") + QString::fromUtf8(decoded));
+        AppLog(QStringLiteral("[INFO] Raw response data: ") + maskCredentials(QString::fromUtf8(decoded)));
         return {};
     }
     return document.object();

@@ -72,11 +72,14 @@ void launchCompanion(QObject *owner)
         return;
     }
 
-    const QString params = QStringLiteral("GCODE:%1;HCODE:%2;TOKEN:%3;ENV:%4")
-                               .arg(gcode, settings.value(QStringLiteral("localStorage/hcode")).toString(),
-                                    settings.value(QStringLiteral("localStorage/token")).toString(),
-                                    settings.value(QStringLiteral("localStorage/env")).toString());
-    AppLog(QStringLiteral("Starting program with params: ") + params);
+    const QString hcode = settings.value(QStringLiteral("localStorage/hcode")).toString();
+    const QString env = settings.value(QStringLiteral("localStorage/env")).toString();
+    const auto paramsWithToken = [&](const QString &token) {
+        return QStringLiteral("GCODE:%1;HCODE:%2;TOKEN:%3;ENV:%4").arg(gcode, hcode, token, env);
+    };
+    const QString params = paramsWithToken(settings.value(QStringLiteral("localStorage/token")).toString());
+    // The companion needs the login token; the log does not.
+    AppLog(QStringLiteral("Starting program with params: ") + paramsWithToken(QStringLiteral("***")));
 
     QProcess *process = createCompanionProcess(owner, program, params);
     AppLog(QStringLiteral("Starting process with environment variables..."));

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 [[ -f build/CMakeCache.txt ]] || cmake --preset default
-cmake --build --preset default --target hostara bench_webchannel_server bench_echo_server
+cmake --build --preset default --target hostara hostara_html bench_webchannel_server bench_echo_server
 [[ -d tests/node_modules ]] || npm ci --prefix tests --no-audit --no-fund
 namespace=(unshare -n)
 ((EUID == 0)) || namespace=(unshare -rn)

@@ -31,12 +31,64 @@ private slots:
                                             << R"({"tokens":"t","passwordHint":"h"})";
         QTest::newRow("not JSON") << R"(token: "abc")"
                                   << R"(token: "abc")";
-        QTest::newRow("cut JSON") << R"({"token":"abc")"
-                                  << R"({"token":"abc")";
         QTest::newRow("text after a NUL") << QString(R"({"token":"abc"})") + QChar(0) + "rest"
                                           << QString(R"({"token":"***"})") + QChar(0) + "rest";
         QTest::newRow("non-ASCII around it") << R"({"name":"王","token":"令牌"})"
                                              << R"({"name":"王","token":"***"})";
+
+        // A credential's whole value goes, once, whatever it holds.
+        QTest::newRow("credential inside a credential") << R"({"token":{"token":{"token":"a"}},"n":1})"
+                                                        << R"({"token":"***","n":1})";
+        QTest::newRow("credential object, then another")
+            << R"({"secret":{"token":"a","pin":"b"},"password":"c"})"
+            << R"({"secret":"***","password":"***"})";
+        QTest::newRow("credential array") << "{\"token\":[\"a\",{\"b\":[1,\"]\"]}],\"n\":\"}\"}"
+                                          << "{\"token\":\"***\",\"n\":\"}\"}";
+        QTest::newRow("number and literals") << R"({"token":-1.5e3,"secret":true,"Password" : false})"
+                                             << R"({"token":"***","secret":"***","Password" : "***"})";
+
+        // Text that is not JSON is masked as far as it has that shape.
+        // Plain literals again: moc counts the brackets of raw strings.
+        QTest::newRow("cut JSON") << "{\"token\":\"abc\""
+                                  << "{\"token\":\"***\"";
+        QTest::newRow("cut inside the credential") << "{\"n\":1,\"token\":{\"a\":[\"b"
+                                                   << "{\"n\":1,\"token\":\"***\"";
+        QTest::newRow("cut inside a string") << "{\"token"
+                                             << "{\"token";
+        QTest::newRow("byte-order mark first") << QString(QChar(0xFEFF)) + R"({"method":"m","token":"abc"})"
+                                               << QString(QChar(0xFEFF)) + R"({"method":"m","token":"***"})";
+        QTest::newRow("server text around JSON") << R"(<p>error</p> {"access":{"token":"abc"}} done)"
+                                                 << R"(<p>error</p> {"access":{"token":"***"}} done)";
+
+        // What the relay is asked to send.
+        QTest::newRow("header values")
+            << R"({"headers":{"Authorization":"Bearer a","proxy-authorization":"Basic b",)"
+               R"("COOKIE":"sid=c","Accept":"text/json"}})"
+            << R"({"headers":{"Authorization":"***","proxy-authorization":"***",)"
+               R"("COOKIE":"***","Accept":"text/json"}})";
+        QTest::newRow("JSON body in a string")
+            << "{\"body\":\"{\\\"user\\\":\\\"u\\\",\\\"password\\\":\\\"p\\\"}\"}"
+            << "{\"body\":\"{\\\"user\\\":\\\"u\\\",\\\"password\\\":\\\"***\\\"}\"}";
+        QTest::newRow("escaped name in a body") << "{\"body\":\"{\\\"\\\\u0074oken\\\":\\\"t\\\"}\"}"
+                                                << "{\"body\":\"{\\\"\\\\u0074oken\\\":\\\"***\\\"}\"}";
+        QTest::newRow("body that is not JSON") << R"({"body":"password=p&user=u"})"
+                                               << R"({"body":"password=p&user=u"})";
+        QTest::newRow("URL userinfo and query")
+            << R"({"url":"https://user:pw@host:8443/a/b?room=1&Token=t1&x=&secret=s#top"})"
+            << R"({"url":"https://***@host:8443/a/b?room=1&Token=***&x=&secret=***#top"})";
+        QTest::newRow("percent-encoded query name") << R"({"url":"http://host/?t%6Fken=t&to=1"})"
+                                                    << R"({"url":"http://host/?t%6Fken=***&to=1"})";
+        QTest::newRow("URL without credentials") << R"({"url":"http://host/p?room=1","mail":"a@b"})"
+                                                 << R"({"url":"http://host/p?room=1","mail":"a@b"})";
+        QTest::newRow("text ends at a colon") << "password:"
+                                              << "password:";
+        QTest::newRow("URL cut short") << "see http://u:p@"
+                                       << "see http://***@";
+        QTest::newRow("URL in free text")
+            << "[ERROR] Request Error: Error transferring http://u:p@127.0.0.1:8/x?password=a%20b - server "
+               "replied: Not Found"
+            << "[ERROR] Request Error: Error transferring http://***@127.0.0.1:8/x?password=*** - server "
+               "replied: Not Found";
     }
 
     void masksCredentialValuesAndKeepsTheRestAsWritten()
@@ -44,6 +96,42 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, logged);
         QCOMPARE(maskCredentials(text), logged);
+    }
+
+    // Each credential is replaced once, so the masked text is never longer than a fixed multiple
+    // of the input, however deep the values nest.
+    void deepAndLargeInputsStayLinear()
+    {
+        const int depth = 200000;
+        const QString deep = QString(R"({"token":)").repeated(depth) + "\"a\"" + QString("}").repeated(depth);
+        QCOMPARE(maskCredentials(deep), QString(R"({"token":"***"})"));
+
+        const QString deepArray = R"({"a":)" + QString("[").repeated(depth) + R"({"token":"t"})" +
+                                  QString("]").repeated(depth) + "}";
+        const QString maskedArray = R"({"a":)" + QString("[").repeated(depth) + R"({"token":"***"})" +
+                                    QString("]").repeated(depth) + "}";
+        QCOMPARE(maskCredentials(deepArray), maskedArray);
+
+        const int items = 2000;
+        const QString item = R"({"a":{"token":{"token":{"token":"x"}}},"b":"t"},)";
+        const QString maskedItem = R"({"a":{"token":"***"},"b":"t"},)";
+        const QString many = "[" + item.repeated(items) + "1]";
+        const QString masked = maskCredentials(many);
+        QCOMPARE(masked.size(), maskedItem.size() * items + 3);
+        QCOMPARE(masked, "[" + maskedItem.repeated(items) + "1]");
+
+        // Bodies nested in strings are decoded four levels deep; below that a string that might
+        // hold a credential is masked whole.
+        const auto inBody = [](QString json) {
+            return "{\"body\":\"" + json.replace("\\", "\\\\").replace("\"", "\\\"") + "\"}";
+        };
+        QString nested = R"({"token":"t"})";
+        QString maskedNested = R"({"body":"***"})";
+        for (int level = 0; level < 8; ++level)
+            nested = inBody(nested);
+        for (int level = 0; level < 4; ++level)
+            maskedNested = inBody(maskedNested);
+        QCOMPARE(maskCredentials(nested), maskedNested);
     }
 };
 

@@ -72,6 +72,20 @@ private slots:
         QVERIFY2(LogFile::text().contains(expected), qPrintable(expected));
     }
 
+    // The dispatcher reads past a byte-order mark, and so does the masker of its log line.
+    void aRequestAfterAByteOrderMarkIsLoggedMasked()
+    {
+        Hostara host(nullptr, 0);
+        QSignalSpy replies(&host, &Hostara::sendMessage);
+
+        host.receiveMessage(QChar(0xFEFF) + QString(R"({"method":"openDoor","token":"bom-secret"})"));
+
+        QCOMPARE(replies.size(), 1);
+        QVERIFY(replies.first().first().toString().contains("openDoor"));
+        QVERIFY(LogFile::text().contains(QChar(0xFEFF) + QString(R"({"method":"openDoor","token":"***"})")));
+        QVERIFY(!LogFile::text().contains("bom-secret"));
+    }
+
     void errorReply()
     {
         Hostara host(nullptr, 0);

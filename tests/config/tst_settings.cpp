@@ -118,9 +118,25 @@ private slots:
         QCOMPARE(StaticData::settingsMap.keys().size(), fileKeys.size());
     }
 
-    void theTokenStaysOutOfTheLog()
+    void credentialsStayOutOfTheLog_data()
     {
-        const QJsonObject request{{"method", "setLocalStorage"}, {"gcode", "1"}, {"token", "s3cret-login"}};
+        QTest::addColumn<QJsonObject>("request");
+        QTest::addColumn<QByteArray>("masked");
+        QTest::newRow("the login token")
+            << QJsonObject{{"gcode", "1"}, {"token", "s3cret-login"}} << QByteArray("\"token\": \"***\"");
+        QTest::newRow("another letter case")
+            << QJsonObject{{"gcode", "1"}, {"Token", "s3cret-login"}} << QByteArray("\"Token\": \"***\"");
+        QTest::newRow("deeper down")
+            << QJsonObject{{"user", QJsonObject{{"name", "li"}, {"PassWord", "s3cret-login"}}},
+                           {"list", QJsonArray{QJsonObject{{"secret", QJsonArray{"s3cret-login"}}}}}}
+            << QByteArray("\"PassWord\": \"***\"");
+    }
+
+    void credentialsStayOutOfTheLog()
+    {
+        QFETCH(QJsonObject, request);
+        QFETCH(QByteArray, masked);
+        request.insert("method", "setLocalStorage");
 
         handleLocalStorageThroughTheBridge(request);
 
@@ -129,9 +145,9 @@ private slots:
         const QByteArray text = log.readAll();
         const int entry = text.lastIndexOf("[INFO] handleLocalStorage: {\n");
         QVERIFY(entry >= 0);
-        QVERIFY2(text.mid(entry).contains("\"token\": \"***\""), text.mid(entry).constData());
-        QVERIFY(!text.mid(entry).contains("s3cret-login"));
-        QCOMPARE(fileValue("localStorage/token"), QString("s3cret-login"));
+        QVERIFY2(text.mid(entry).contains(masked), text.mid(entry).constData());
+        QVERIFY(!text.contains("s3cret-login"));
+        QCOMPARE(fileValue("localStorage/token"), QString(request.contains("token") ? "s3cret-login" : ""));
     }
 
     void aMissingFileReloadsAsNineEmptyKeysAndKeepsRunTimeEntries()

@@ -323,6 +323,76 @@ private slots:
                  qPrintable(LogFile::text()));
     }
 
+    // The page's and the server's credentials reach their peers but not the log, in every line
+    // that carries them: the raw request, the refusal, the request error and the server's body.
+    void credentialsStayOutOfTheLog_data()
+    {
+        // Plain literals where moc, which reads a raw string as ordinary ones, would lose count.
+        QTest::addColumn<QString>("authority");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("loggedLine");
+        const QString ours = server.url("").authority();
+        QTest::newRow("answer that is not JSON")
+            << ours << 200 << QByteArray("<b>{\"token\":\"answer-secret\",\"room\":1")
+            << "[INFO] Raw response data: <b>{\"token\":\"***\",\"room\":1";
+        QTest::newRow("answer with an unexpected status")
+            << ours << 302 << QByteArray(R"({"auth":{"Token":"answer-secret"}})")
+            << R"([INFO] Response Body: {"auth":{"Token":"***"}})";
+        QTest::newRow("request error") << ours << 404 << QByteArray()
+                                       << "[ERROR] Request Error: Error transferring http://***@" + ours +
+                                              "/answer?room=1&token=*** - server replied: Not Found";
+        QTest::newRow("URL refused")
+            << "127.0.0.1:99999" << 200 << QByteArray()
+            << "[ERROR] Invalid URL: http://***@127.0.0.1:99999/answer?room=1&token=***";
+    }
+
+    void credentialsStayOutOfTheLog()
+    {
+        QFETCH(QString, authority);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, loggedLine);
+        Response answer = TestHttpServer::text(body);
+        answer.status = status;
+        server.route("/answer", answer);
+        const QString url = "http://relay-user:url-secret@" + authority + "/answer?room=1&token=query-secret";
+        const QJsonObject api{{"url", url},
+                              {"requestMethod", "POST"},
+                              {"body", R"({"user":"li","password":"body-secret"})"},
+                              {"headers", QJsonObject{{"Authorization", "Bearer header-secret"},
+                                                      {"proxy-authorization", "Basic proxy-secret"},
+                                                      {"COOKIE", "sid=cookie-secret"},
+                                                      {"X-Hotel", "7"}}}};
+        if (loggedLine.startsWith("[ERROR]"))
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(loggedLine));
+
+        const QJsonObject reply = relay(api);
+
+        QCOMPARE(reply["succeed"], QJsonValue(false));
+        if (status == 404 || authority != server.url("").authority())
+            QVERIFY2(reply["message"].toString().contains("url-secret"),
+                     qPrintable(reply["message"].toString()));
+        const QStringList log = LogFile::messages();
+        QVERIFY2(log.contains(loggedLine), qPrintable(log.join('\n')));
+        const QString request = log.value(0);
+        QVERIFY2(request.contains("\"body\":\"{\\\"user\\\":\\\"li\\\",\\\"password\\\":\\\"***\\\"}\"") &&
+                     request.contains(R"("Authorization":"***")") && request.contains(R"("COOKIE":"***")") &&
+                     request.contains(R"("proxy-authorization":"***")") &&
+                     request.contains(R"("X-Hotel":"7")") && request.contains("\"url\":\"http://***@"),
+                 qPrintable(request));
+        for (const QString secret : {"relay-user", "url-secret", "query-secret", "header-secret",
+                                     "proxy-secret", "cookie-secret", "body-secret", "answer-secret"})
+            QVERIFY2(!LogFile::text().contains(secret), qPrintable(secret + " in\n" + LogFile::text()));
+        if (server.requests().isEmpty())
+            return;
+        const TestHttpServer::Request &sent = server.requests().first();
+        QCOMPARE(sent.path, QByteArray("/answer?room=1&token=query-secret"));
+        QCOMPARE(sent.headers.value("authorization"), QByteArray("Bearer header-secret"));
+        QCOMPARE(sent.headers.value("cookie"), QByteArray("sid=cookie-secret"));
+        QCOMPARE(sent.body, QByteArray(R"({"user":"li","password":"body-secret"})"));
+    }
+
     void aSecondRequestIsAnsweredWhileTheFirstWaits()
     {
         server.route("/slow", answerAfter(1500, R"({"which":"slow"})"));

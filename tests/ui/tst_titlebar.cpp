@@ -445,15 +445,19 @@ private slots:
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("env");
         QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("logged");
         QTest::newRow("empty env") << "tk-1"
                                    << ""
-                                   << "GCODE:G9;HCODE:H-2;TOKEN:tk-1;ENV:";
+                                   << "GCODE:G9;HCODE:H-2;TOKEN:tk-1;ENV:"
+                                   << "GCODE:G9;HCODE:H-2;TOKEN:***;ENV:";
         QTest::newRow("all set") << "abc"
                                  << "test"
-                                 << "GCODE:G9;HCODE:H-2;TOKEN:abc;ENV:test";
+                                 << "GCODE:G9;HCODE:H-2;TOKEN:abc;ENV:test"
+                                 << "GCODE:G9;HCODE:H-2;TOKEN:***;ENV:test";
         QTest::newRow("placeholder-like token") << "a%2b%4"
                                                 << "prod"
-                                                << "GCODE:G9;HCODE:H-2;TOKEN:a%2b%4;ENV:prod";
+                                                << "GCODE:G9;HCODE:H-2;TOKEN:a%2b%4;ENV:prod"
+                                                << "GCODE:G9;HCODE:H-2;TOKEN:***;ENV:prod";
     }
 
     void companionGetsTheLoginInItsEnvironment()
@@ -461,6 +465,7 @@ private slots:
         QFETCH(QString, token);
         QFETCH(QString, env);
         QFETCH(QString, params);
+        QFETCH(QString, logged);
         installCompanion();
         storeSettings({{"localStorage/gcode", "G9"},
                        {"localStorage/hcode", "H-2"},
@@ -474,7 +479,8 @@ private slots:
         QVERIFY(recorder.messages().isEmpty());
         QCOMPARE(companionSaw(), params + "\n" + QDir(binDir()).absolutePath() + "\n");
         const QStringList log = LogFile::messages();
-        QVERIFY(log.contains("Starting program with params: " + params));
+        QVERIFY2(log.contains("Starting program with params: " + logged), qPrintable(log.join('\n')));
+        QVERIFY(!LogFile::text().contains(token));
         QVERIFY(log.contains("Starting process with environment variables..."));
         QVERIFY(log.contains("Process finished with exit code: 0"));
     }
