@@ -1,10 +1,16 @@
 #include "prorflapi.h"
 
+#include "applog.h"
+#include "vendortext.h"
+
+#include <cstring>
+
 namespace {
 
-template <typename Function> bool resolve(HMODULE library, const char *name, Function &function)
+template <typename Function>
+bool resolve(const std::function<FARPROC(const char *)> &lookup, const char *name, Function &function)
 {
-    function = reinterpret_cast<Function>(GetProcAddress(library, name));
+    function = reinterpret_cast<Function>(lookup(name));
     return function != nullptr;
 }
 
@@ -12,15 +18,37 @@ template <typename Function> bool resolve(HMODULE library, const char *name, Fun
 
 bool ProRflApi::bind(HMODULE library)
 {
-    const bool complete =
-        library && resolve(library, "GetDLLVersion", GetDLLVersion) &&
-        resolve(library, "initializeUSB", initializeUSB) && resolve(library, "CloseUSB", CloseUSB) &&
-        resolve(library, "Buzzer", Buzzer) && resolve(library, "ReadCard", ReadCard) &&
-        resolve(library, "GuestCard", GuestCard) && resolve(library, "CardErase", CardErase) &&
-        resolve(library, "GetCardTypeByCardDataStr", GetCardTypeByCardDataStr) &&
-        resolve(library, "GetGuestLockNoByCardDataStr", GetGuestLockNoByCardDataStr) &&
-        resolve(library, "GetGuestETimeByCardDataStr", GetGuestETimeByCardDataStr);
+    if (!library) {
+        *this = ProRflApi();
+        return false;
+    }
+    return bind([library](const char *name) { return GetProcAddress(library, name); });
+}
+
+bool ProRflApi::bind(const std::function<FARPROC(const char *)> &lookup)
+{
+    const bool complete = resolve(lookup, "GetDLLVersion", GetDLLVersion) &&
+                          resolve(lookup, "initializeUSB", initializeUSB) &&
+                          resolve(lookup, "CloseUSB", CloseUSB) && resolve(lookup, "Buzzer", Buzzer) &&
+                          resolve(lookup, "ReadCard", ReadCard) && resolve(lookup, "GuestCard", GuestCard) &&
+                          resolve(lookup, "CardErase", CardErase) &&
+                          resolve(lookup, "GetCardTypeByCardDataStr", GetCardTypeByCardDataStr) &&
+                          resolve(lookup, "GetGuestLockNoByCardDataStr", GetGuestLockNoByCardDataStr) &&
+                          resolve(lookup, "GetGuestETimeByCardDataStr", GetGuestETimeByCardDataStr);
     if (!complete)
         *this = ProRflApi();
     return complete;
+}
+
+std::optional<ProRflLockNo> proRflLockNo(const QString &lockNo)
+{
+    const std::optional<QByteArray> bytes = VendorText::toLatin1(lockNo);
+    if (!bytes) {
+        AppLog(QStringLiteral("[ERROR] WriteCard: lock number cannot be encoded: ") + lockNo);
+        return std::nullopt;
+    }
+    ProRflLockNo buffer;
+    const QByteArray kept = bytes->left(ProRflApi::LockNoInSize);
+    std::memcpy(buffer.bytes, kept.constData(), static_cast<size_t>(kept.size()));
+    return buffer;
 }
