@@ -7,6 +7,9 @@ namespace {
 // The models the program offers; add a key here when its driver lands.
 const QStringList lockModels{
     "pld-v2025-prousb-20211115",
+    "pld-proRFL-V10-57",
+    "ylw-lock0918GaoJiV12",
+    "adel-v7.1",
 };
 const QStringList idCardModels{};
 
