@@ -1,19 +1,45 @@
 #include "prorflapi.h"
 
+#include "applog.h"
 #include "resolveexport.h"
+#include "vendortext.h"
+
+#include <cstring>
 
 bool ProRflApi::bind(HMODULE library)
 {
+    if (!library) {
+        *this = ProRflApi();
+        return false;
+    }
+    return bind([library](const char *name) { return GetProcAddress(library, name); });
+}
+
+bool ProRflApi::bind(const std::function<FARPROC(const char *)> &lookup)
+{
     const bool complete =
-        library && resolveExport(library, "GetDLLVersion", GetDLLVersion) &&
-        resolveExport(library, "initializeUSB", initializeUSB) &&
-        resolveExport(library, "CloseUSB", CloseUSB) && resolveExport(library, "Buzzer", Buzzer) &&
-        resolveExport(library, "ReadCard", ReadCard) && resolveExport(library, "GuestCard", GuestCard) &&
-        resolveExport(library, "CardErase", CardErase) &&
-        resolveExport(library, "GetCardTypeByCardDataStr", GetCardTypeByCardDataStr) &&
-        resolveExport(library, "GetGuestLockNoByCardDataStr", GetGuestLockNoByCardDataStr) &&
-        resolveExport(library, "GetGuestETimeByCardDataStr", GetGuestETimeByCardDataStr);
+        resolveExport(lookup, "GetDLLVersion", GetDLLVersion) &&
+        resolveExport(lookup, "initializeUSB", initializeUSB) &&
+        resolveExport(lookup, "CloseUSB", CloseUSB) && resolveExport(lookup, "Buzzer", Buzzer) &&
+        resolveExport(lookup, "ReadCard", ReadCard) && resolveExport(lookup, "GuestCard", GuestCard) &&
+        resolveExport(lookup, "CardErase", CardErase) &&
+        resolveExport(lookup, "GetCardTypeByCardDataStr", GetCardTypeByCardDataStr) &&
+        resolveExport(lookup, "GetGuestLockNoByCardDataStr", GetGuestLockNoByCardDataStr) &&
+        resolveExport(lookup, "GetGuestETimeByCardDataStr", GetGuestETimeByCardDataStr);
     if (!complete)
         *this = ProRflApi();
     return complete;
+}
+
+std::optional<ProRflLockNo> proRflLockNo(const QString &lockNo)
+{
+    const std::optional<QByteArray> bytes = VendorText::toLatin1(lockNo);
+    if (!bytes) {
+        AppLog(QStringLiteral("[ERROR] WriteCard: lock number cannot be encoded: ") + lockNo);
+        return std::nullopt;
+    }
+    ProRflLockNo buffer;
+    const QByteArray kept = bytes->left(ProRflApi::LockNoInSize);
+    std::memcpy(buffer.bytes, kept.constData(), static_cast<size_t>(kept.size()));
+    return buffer;
 }

@@ -3,6 +3,11 @@
 
 #include "winapi.h"
 
+#include <QString>
+
+#include <functional>
+#include <optional>
+
 struct ProRflApi
 {
     int(WINAPI *GetDLLVersion)(char *version) = nullptr;
@@ -21,9 +26,22 @@ struct ProRflApi
     // Resolves all ten: the library counts as unusable unless every one is exported. When one
     // is missing every entry is null again.
     bool bind(HMODULE library);
+    // The same through any look-up by export name.
+    bool bind(const std::function<FARPROC(const char *)> &lookup);
 
     static constexpr int CardDataSize = 1024;
     static constexpr int LockNoOutSize = 64;
     static constexpr int OutputSize = 256;
     static constexpr int LockNoInSize = 8;
 };
+
+// The lock number GuestCard takes: at most eight characters, and a terminating zero after them
+// so that a library reading up to a terminator stays inside the buffer.
+struct ProRflLockNo
+{
+    char bytes[ProRflApi::LockNoInSize + 1] = {};
+};
+
+// The lock number as Latin-1 bytes. A character Latin-1 cannot carry is logged as the failure of
+// the write and gives no buffer: the encoder never receives an altered lock number.
+std::optional<ProRflLockNo> proRflLockNo(const QString &lockNo);

@@ -5,34 +5,17 @@
 #include "operatormessage.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
-
-#include <cstring>
-#include <exception>
 
 namespace {
 
 const LockDriverRegistrar<PLDV2025> registrar("pld-v2025-prousb-20211115");
-
-// The library takes times as local "yyMMddHHmm" texts.
-QByteArray libraryTime(qint32 secondsSinceEpoch)
-{
-    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch).toString(QStringLiteral("yyMMddHHmm")).toLatin1();
-}
 
 } // namespace
 
 PLDV2025::PLDV2025()
     : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/pld-v2025-prousb-20211115"))
 {
-}
-
-// The library stays loaded in the process: the next request's load gets the mapped module back.
-PLDV2025::~PLDV2025()
-{
-    if (m_initialized)
-        AppLog(QStringLiteral("[DEBUG] Destructor called: m_initialized is true."));
 }
 
 bool PLDV2025::LoadDLL()
@@ -67,170 +50,4 @@ bool PLDV2025::LoadDLL()
     }
     AppLog(QStringLiteral("[INFO] LoadDLL: DLL loaded successfully."));
     return true;
-}
-
-bool PLDV2025::Init()
-{
-    if (m_initialized) {
-        AppLog(QStringLiteral("[INFO] Init: Already initialized."));
-        return true;
-    }
-    if (!LoadDLL()) {
-        AppLog(QStringLiteral("[ERROR] Init: Failed to load DLL."));
-        return false;
-    }
-    try {
-        const int result = api.initializeUSB(1);
-        if (result != 0) {
-            AppLog(QStringLiteral("[ERROR] Init: Failed to initialize USB. Error code: %1").arg(result));
-            return false;
-        }
-    } catch (const std::exception &exception) {
-        AppLog(QStringLiteral("[ERROR] Init: Exception occurred: %1")
-                   .arg(QString::fromLocal8Bit(exception.what())));
-        return false;
-    } catch (...) {
-        AppLog(QStringLiteral("[ERROR] Init: Unknown exception occurred."));
-        return false;
-    }
-    AppLog(QStringLiteral("[INFO] Init: Initialization successful."));
-    m_initialized = true;
-    return true;
-}
-
-void PLDV2025::CloseUSB()
-{
-    if (!api.CloseUSB) {
-        AppLog(QStringLiteral("[ERROR] CloseUSB: Function pointer is null."));
-        return;
-    }
-    api.CloseUSB(1);
-    AppLog(QStringLiteral("[INFO] CloseUSB: USB closed."));
-}
-
-char *PLDV2025::ReadCard(LockCard *card)
-{
-    if (!card) {
-        AppLog(QStringLiteral("[ERROR] ReadCard: Invalid lockCard pointer."));
-        return nullptr;
-    }
-    if (!Init()) {
-        AppLog(QStringLiteral("[ERROR] ReadCard: Initialization failed."));
-        return nullptr;
-    }
-
-    char cardData[ProRflApi::CardDataSize] = {};
-    int result = api.ReadCard(1, cardData);
-    if (result != 0) {
-        AppLog(QStringLiteral("[ERROR] ReadCard: Failed to read card. Error code: ") +
-               QString::number(result));
-        CloseUSB();
-        return nullptr;
-    }
-    // A guest card shows the digits 0 and 1 at positions 4 and 5 of its data.
-    if (cardData[4] != '0' || cardData[5] != '1') {
-        AppLog(QStringLiteral("[ERROR] ReadCard: Invalid card data."));
-        CloseUSB();
-        return nullptr;
-    }
-    int hotel = 0;
-    if (!parseHotelId(card->hotelId, &hotel)) {
-        AppLog(QStringLiteral("[ERROR] ReadCard: Invalid hotelId."));
-        CloseUSB();
-        return nullptr;
-    }
-    char lockNo[ProRflApi::LockNoOutSize] = {};
-    result = api.GetGuestLockNoByCardDataStr(hotel, cardData, lockNo);
-    if (result != 0) {
-        AppLog(QStringLiteral("[ERROR] ReadCard: Failed to get lock number. Error code: ") +
-               QString::number(result));
-        CloseUSB();
-        return nullptr;
-    }
-    // The library may fill the whole buffer; the text ends at the buffer's end at the latest.
-    card->lockNo = QString::fromUtf8(lockNo, static_cast<int>(qstrnlen(lockNo, sizeof lockNo)));
-
-    const QByteArray json = lockCardSummary(*card).toUtf8();
-    api.Buzzer(1, 50);
-    CloseUSB();
-    return _strdup(json.constData());
-}
-
-bool PLDV2025::WriteCard(LockCard *card)
-{
-    if (!card) {
-        AppLog(QStringLiteral("[ERROR] WriteCard: Invalid lockCard pointer."));
-        return false;
-    }
-    if (!Init()) {
-        AppLog(QStringLiteral("[ERROR] WriteCard: Initialization failed."));
-        return false;
-    }
-    int hotel = 0;
-    if (!parseHotelId(card->hotelId, &hotel)) {
-        AppLog(QStringLiteral("[ERROR] WriteCard: Invalid hotelId."));
-        CloseUSB();
-        return false;
-    }
-
-    // The library takes at most eight characters; the extra zero byte keeps a library that
-    // reads up to a terminator inside the buffer.
-    char lockNo[ProRflApi::LockNoInSize + 1] = {};
-    const QByteArray lockNoBytes = card->lockNo.toLatin1().left(ProRflApi::LockNoInSize);
-    std::memcpy(lockNo, lockNoBytes.constData(), static_cast<size_t>(lockNoBytes.size()));
-    const QByteArray beginTime = libraryTime(card->checkin);
-    const QByteArray endTime = libraryTime(card->expire);
-    char output[ProRflApi::OutputSize] = {};
-    const int replaceFlag = card->replaceCard ? '1' : '0';
-
-    const int result = api.GuestCard(1, hotel, 0, replaceFlag, 0, 0, beginTime.constData(),
-                                     endTime.constData(), lockNo, output);
-    if (result == 0) {
-        CloseUSB();
-        AppLog(QStringLiteral("[INFO] WriteCard: Card written successfully."));
-        return true;
-    }
-    AppLog(QStringLiteral("[ERROR] WriteCard: Failed to write card. Error code: ") + QString::number(result));
-    CloseUSB();
-    return false;
-}
-
-bool PLDV2025::ClearCard(LockCard *card)
-{
-    return eraseCard(card, QStringLiteral("ClearCard"));
-}
-
-bool PLDV2025::CancelCard(LockCard *card)
-{
-    return eraseCard(card, QStringLiteral("CancelCard"));
-}
-
-// Clearing and cancelling a card are the same erase on this encoder.
-bool PLDV2025::eraseCard(LockCard *card, const QString &operation)
-{
-    const QString prefix = QStringLiteral("[ERROR] ") + operation + QStringLiteral(": ");
-    if (!card) {
-        AppLog(prefix + QStringLiteral("Invalid lockCard pointer."));
-        return false;
-    }
-    if (!Init()) {
-        AppLog(prefix + QStringLiteral("Initialization failed."));
-        return false;
-    }
-    int hotel = 0;
-    if (!parseHotelId(card->hotelId, &hotel)) {
-        AppLog(prefix + QStringLiteral("Invalid hotelId."));
-        CloseUSB();
-        return false;
-    }
-    char output[ProRflApi::OutputSize] = {};
-    const int result = api.CardErase(1, hotel, output);
-    if (result == 0) {
-        CloseUSB();
-        AppLog(QStringLiteral("[INFO] ") + operation + QStringLiteral(": Card erased successfully."));
-        return true;
-    }
-    AppLog(prefix + QStringLiteral("Failed to erase card. Error code: ") + QString::number(result));
-    CloseUSB();
-    return false;
 }

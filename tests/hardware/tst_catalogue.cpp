@@ -11,6 +11,9 @@ const QStringList lockModels{
     "ygs-rf50-v4.82",
     "lingbao-v4.2d",
     "hx-e521",
+    "pld-proRFL-V10-57",
+    "ylw-lock0918GaoJiV12",
+    "adel-v7.1",
 };
 const QStringList idCardModels{};
 

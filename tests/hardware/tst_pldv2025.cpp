@@ -175,6 +175,14 @@ private slots:
         QCOMPARE(argsOf("GuestCard")[8].toString(), QString());
     }
 
+    void aLockNumberLatin1CannotCarryIsRefusedBeforeTheEncoder()
+    {
+        QVERIFY(!write(guestCard("1234", "03房05")));
+        QVERIFY(encoder->journal().isEmpty());
+        QCOMPARE(LogFile::messages(),
+                 QStringList{"[ERROR] WriteCard: lock number cannot be encoded: 03房05"});
+    }
+
     void timesAreLocalTimeTexts()
     {
         LockCard card = guestCard();

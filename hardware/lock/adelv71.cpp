@@ -1,0 +1,400 @@
+#include "adelv71.h"
+
+#include "applog.h"
+#include "driverfactory.h"
+#include "operatormessage.h"
+#include "vendortext.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <iterator>
+
+namespace {
+
+const LockDriverRegistrar<adel_v71> registrar("adel-v7.1");
+
+using InitFunction = int(WINAPI *)(int softwareType, const char *server, const char *userName, int port,
+                                   int encoder, int tmEncoder);
+using ReadCardFunction = int(WINAPI *)(char *room, char *, char *startTime, char *, char *, char *, char *,
+                                       int *cardNo, int *cardStatus);
+using KeyFunction = int(WINAPI *)(const char *room, const char *gate, const char *time, const char *,
+                                  const char *, int, int *cardNo, const char *, const char *);
+using EraseCardFunction = int(WINAPI *)(int, int, int);
+using LostCardFunction = int(WINAPI *)(const char *room, int cardNo);
+using EndSessionFunction = int(WINAPI *)();
+
+constexpr int roomTextLength = 6;
+constexpr int roomBufferSize = 20;
+constexpr int startTimeBufferSize = 64;
+
+const char *const errorTexts[] = {
+    "操作成功",
+    "读写错误/数据错误",
+    "卡已损坏",
+    "无卡",
+    "串口错误",
+    "卡被更换",
+    "不是新卡",
+    "卡是新卡",
+    "非本系统卡",
+    "不是客人卡",
+    "不是会员卡",
+    "密码错误",
+    "无开门记录",
+    "卡型不正确",
+    "参数错误",
+    "用户取消操作(按下ESC键)",
+    "等待超时",
+    "插卡错误",
+    "卡是空白卡或插卡错误",
+    "保留(为向前兼容)",
+    "没有调用Init函数",
+    "不支持该版本的门锁软件",
+    "连接(门锁系统数据库)错误",
+    "门锁系统参数不存在",
+    "初始化失败",
+    "没有客人在住/指定客人不存在",
+    "客房已满",
+    "没有此卡记录",
+    "没有调用SetPort函数",
+    "无效的客房房号",
+    "错误的时间范围",
+    "卡号已存在，无法登记（Lock9200）",
+    "不支持调用",
+};
+
+QString errorText(int code)
+{
+    if (code >= 0 && code < static_cast<int>(std::size(errorTexts)))
+        return QString::fromUtf8(errorTexts[code]);
+    return QStringLiteral("未知错误 (代码: %1)").arg(code);
+}
+
+void fatal(const QString &text)
+{
+    AppLog(QStringLiteral("[CRITICAL] ") + text);
+    OperatorMessage::critical(QStringLiteral("致命错误"), text);
+}
+
+// The system's own account of a loader error, in the user's language; empty when it has none.
+QString systemErrorText(DWORD code)
+{
+    LPWSTR buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    if (!buffer)
+        return QString();
+    const QString text = QString::fromWCharArray(buffer, static_cast<int>(length));
+    LocalFree(buffer);
+    return text;
+}
+
+// The library's room text: the lock number cut or padded with the character 0 to six characters,
+// in GBK. A lock number GBK cannot carry is refused rather than sent altered.
+std::optional<QByteArray> roomText(const QString &lockNo, const QString &operation)
+{
+    const QString room = lockNo.left(roomTextLength).leftJustified(roomTextLength, QLatin1Char('0'));
+    const std::optional<QByteArray> bytes =
+        VendorText::toGbk(lockNo) ? VendorText::toGbk(room) : std::nullopt;
+    if (!bytes)
+        AppLog(QStringLiteral("[ERROR] ") + operation + QStringLiteral(": lock number cannot be encoded: ") +
+               lockNo);
+    return bytes;
+}
+
+QString libraryTime(qint32 secondsSinceEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch).toString(QStringLiteral("yyyyMMddhhmm"));
+}
+
+} // namespace
+
+adel_v71::adel_v71() : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/adel-v7.1"))
+{
+}
+
+// The session ends only when it was opened, but the library goes in every case: a session that
+// failed to open must not leave one more load of it behind with each request.
+adel_v71::~adel_v71()
+{
+    if (m_initialized) {
+        AppLog(QStringLiteral("[INFO] adel_v71::~adel_v71"));
+        if (const auto endSession = exported<EndSessionFunction>("EndSession"))
+            endSession();
+    }
+    if (hDll_) {
+        FreeLibrary(hDll_);
+        hDll_ = nullptr;
+    }
+}
+
+template <typename Function> Function adel_v71::exported(const char *name) const
+{
+    return reinterpret_cast<Function>(GetProcAddress(hDll_, name));
+}
+
+bool adel_v71::LoadDLL()
+{
+    if (hDll_)
+        return true;
+    if (!QDir(pluginDir).exists()) {
+        fatal(QStringLiteral("插件目录不存在: %1").arg(pluginDir));
+        return false;
+    }
+    const QString path = QDir::toNativeSeparators(pluginDir + QStringLiteral("/MainDll.dll"));
+    if (!QFileInfo::exists(path)) {
+        fatal(QStringLiteral("DLL文件不存在: %1").arg(path));
+        return false;
+    }
+
+    // The library's own dependencies lie beside it; the search path is widened for this load only.
+    const bool hadPath = qEnvironmentVariableIsSet("PATH");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", oldPath + QDir::listSeparator().toLatin1() + pluginDir.toLocal8Bit());
+    hDll_ = LoadLibraryExW(path.toStdWString().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const DWORD error = hDll_ ? 0 : GetLastError();
+    if (hadPath)
+        qputenv("PATH", oldPath);
+    else
+        qunsetenv("PATH");
+
+    if (hDll_) {
+        AppLog(QStringLiteral("[INFO] LoadDLL: DLL loaded successfully from ") + path);
+        return true;
+    }
+    const QString text = QStringLiteral("加载DLL失败 (错误代码: %1)\n路径: %2\n系统错误: %3")
+                             .arg(error)
+                             .arg(path, systemErrorText(error));
+    AppLog(QStringLiteral("[CRITICAL] ") + text);
+    OperatorMessage::critical(
+        QStringLiteral("致命错误"),
+        QStringLiteral(
+            "无法加载门锁驱动:\n%1\n\n可能原因:\n1. 缺少依赖的DLL\n2. 32位/64位不匹配\n3. DLL文件损坏")
+            .arg(text));
+    return false;
+}
+
+bool adel_v71::hasRequiredExports()
+{
+    for (const char *name : {"Init", "ReadCard", "NewKey"}) {
+        if (!GetProcAddress(hDll_, name)) {
+            const QString function = QString::fromLatin1(name);
+            AppLog(QStringLiteral("[CRITICAL] 函数解析失败: %1").arg(function));
+            OperatorMessage::critical(QStringLiteral("致命错误"),
+                                      QStringLiteral("驱动不兼容: 缺失关键函数 %1").arg(function));
+            return false;
+        }
+    }
+    return true;
+}
+
+void adel_v71::setConnectionParams(const LockCard *card)
+{
+    if (!card) {
+        AppLog(QStringLiteral("[ERROR] setConnectionParams: LockCard pointer is null"));
+        OperatorMessage::critical(QStringLiteral("错误"), QStringLiteral("LockCard 指针为空"));
+        return;
+    }
+    const auto present = [card](const QString &name, int type) {
+        return card->extra.contains(name) && card->extra.value(name).canConvert(type);
+    };
+    const auto number = [&](const QString &name) {
+        return present(name, QMetaType::Int) ? card->extra.value(name).toInt() : 0;
+    };
+    const auto text = [&](const QString &name) {
+        return present(name, QMetaType::QString) ? card->extra.value(name).toString() : QString();
+    };
+
+    softwareType = number(QStringLiteral("software"));
+    server = text(QStringLiteral("server"));
+    userName = text(QStringLiteral("username"));
+    if (userName.isEmpty())
+        userName = QStringLiteral("sa");
+    password = text(QStringLiteral("password"));
+    port = number(QStringLiteral("port"));
+    encoder = number(QStringLiteral("encoder"));
+    tmEncoder = number(QStringLiteral("tmencoder"));
+
+    struct Parameter
+    {
+        QString name;
+        QString value;
+        int type;
+        bool mustNotBeEmpty;
+    };
+    const Parameter parameters[] = {
+        {QStringLiteral("software"), QString::number(softwareType), QMetaType::Int, false},
+        {QStringLiteral("server"), server, QMetaType::QString, false},
+        {QStringLiteral("username"), userName, QMetaType::QString, true},
+        {QStringLiteral("password"), password, QMetaType::QString, true},
+        {QStringLiteral("port"), QString::number(port), QMetaType::Int, false},
+        {QStringLiteral("encoder"), QString::number(encoder), QMetaType::Int, false},
+        {QStringLiteral("tmencoder"), QString::number(tmEncoder), QMetaType::Int, false},
+    };
+    QStringList invalid;
+    for (const Parameter &parameter : parameters) {
+        if (present(parameter.name, parameter.type) &&
+            !(parameter.mustNotBeEmpty && parameter.value.isEmpty()))
+            continue;
+        // An invalid password is an empty one, so its value never reaches the log.
+        AppLog(QStringLiteral("[ERROR] setConnectionParams: Invalid or missing parameter: %1, Value: %2")
+                   .arg(parameter.name, parameter.value));
+        invalid << parameter.name;
+        if (parameter.name == QLatin1String("username"))
+            AppLog(QStringLiteral("[INFO] setConnectionParams: Username was empty, initialized to 'sa'"));
+        else if (parameter.name == QLatin1String("password"))
+            AppLog(QStringLiteral("[INFO] setConnectionParams: Password was empty, initialized to ''"));
+    }
+    if (invalid.isEmpty())
+        return;
+    AppLog(QStringLiteral("[ERROR] setConnectionParams: Invalid parameters: ") +
+           invalid.join(QStringLiteral(", ")));
+    OperatorMessage::critical(QStringLiteral("错误"), QStringLiteral("以下门锁参数没有设置或者设置错误:\n") +
+                                                          invalid.join(QLatin1Char('\n')));
+}
+
+bool adel_v71::Init()
+{
+    return true;
+}
+
+// Opens the library's session with the card's connection parameters; the card operations then
+// look at m_initialized.
+void adel_v71::prepare(const LockCard *card)
+{
+    if (m_initialized)
+        return;
+    if (!LoadDLL()) {
+        AppLog(QStringLiteral("[ERROR] Init: Failed to load DLL."));
+        QCoreApplication::processEvents();
+        return;
+    }
+    if (!hasRequiredExports()) {
+        FreeLibrary(hDll_);
+        hDll_ = nullptr;
+        return;
+    }
+    setConnectionParams(card);
+
+    AppLog(QStringLiteral("[DEBUG] Initializing lock system with parameters:"));
+    AppLog(QStringLiteral("  Software Type: %1").arg(softwareType));
+    AppLog(QStringLiteral("  Server: %1").arg(server));
+    AppLog(QStringLiteral("  Username: %1").arg(userName));
+    AppLog(QStringLiteral("  Port: %1").arg(port));
+    AppLog(QStringLiteral("  Encoder: %1").arg(encoder));
+    AppLog(QStringLiteral("  TM Encoder: %1").arg(tmEncoder));
+
+    const std::optional<QByteArray> serverBytes = VendorText::toGbk(server);
+    const std::optional<QByteArray> userBytes = VendorText::toGbk(userName);
+    if (!serverBytes || !userBytes) {
+        AppLog(QStringLiteral("[ERROR] Init: server or user name cannot be encoded."));
+        return;
+    }
+    const int result = exported<InitFunction>("Init")(softwareType, serverBytes->constData(),
+                                                      userBytes->constData(), port, encoder, tmEncoder);
+    if (result != 0) {
+        const QString text =
+            QStringLiteral("门锁初始化失败 (代码:%1) - %2").arg(result).arg(errorText(result));
+        AppLog(QStringLiteral("[CRITICAL] ") + text);
+        OperatorMessage::critical(QStringLiteral("错误"), text);
+        return;
+    }
+    m_initialized = true;
+    AppLog(QStringLiteral("[INFO] Init: Initialization successful."));
+}
+
+char *adel_v71::ReadCard(LockCard *card)
+{
+    prepare(card);
+    if (!m_initialized || !card) {
+        AppLog(QStringLiteral("[ERROR] ReadCard: Failed to initialize."));
+        return nullptr;
+    }
+    const auto readCard = exported<ReadCardFunction>("ReadCard");
+    if (!readCard) {
+        AppLog(QStringLiteral("[CRITICAL] ReadCard: Failed to resolve ReadCard function."));
+        return nullptr;
+    }
+    AppLog(QStringLiteral("[DEBUG] ReadCard: Reading card..."));
+    char room[roomBufferSize] = {};
+    char startTime[startTimeBufferSize] = {};
+    int cardNo = 0;
+    int cardStatus = 0;
+    const int result =
+        readCard(room, nullptr, startTime, nullptr, nullptr, nullptr, nullptr, &cardNo, &cardStatus);
+    AppLog(QStringLiteral("[DEBUG] ReadCard: Read card result: ") + QString::number(result));
+    if (result != 0)
+        return nullptr;
+
+    card->roomNo = VendorText::fromGbk(room, sizeof room);
+    card->lockNo = card->roomNo;
+    card->cardNo = QString::number(cardNo);
+    card->extra.insert(QStringLiteral("stime"), VendorText::fromGbk(startTime, sizeof startTime));
+    card->extra.insert(QStringLiteral("cardStatus"), QString::number(cardStatus));
+    return _strdup(lockCardSummary(*card).toUtf8().constData());
+}
+
+bool adel_v71::WriteCard(LockCard *card)
+{
+    const std::optional<QByteArray> room =
+        card ? roomText(card->lockNo, QStringLiteral("WriteCard")) : std::optional<QByteArray>();
+    if (card && !room)
+        return false;
+    prepare(card);
+    if (!m_initialized || !card)
+        return false;
+    const auto newKey = exported<KeyFunction>("NewKey");
+    const auto dupKey = exported<KeyFunction>("DupKey");
+    if (!newKey || !dupKey)
+        return false;
+
+    const QByteArray time = (libraryTime(card->checkin) + libraryTime(card->expire)).toLatin1();
+    const char *gate = card->allowLockOut ? "99" : "00";
+    int cardNo = 0;
+    const auto key = card->replaceCard ? newKey : dupKey;
+    const int result =
+        key(room->constData(), gate, time.constData(), nullptr, nullptr, 1, &cardNo, nullptr, nullptr);
+    if (result == 0)
+        return true;
+    AppLog(QStringLiteral("[ERROR] WriteCard: ") + errorText(result));
+    return false;
+}
+
+bool adel_v71::ClearCard(LockCard *card)
+{
+    prepare(card);
+    if (!m_initialized || !card) {
+        AppLog(QStringLiteral("[ERROR] ClearCard: ") + QStringLiteral("未初始化或参数错误"));
+        return false;
+    }
+    const auto eraseCard = exported<EraseCardFunction>("EraseCard");
+    if (!eraseCard) {
+        AppLog(QStringLiteral("[ERROR] ClearCard: Failed to resolve EraseCard function."));
+        return false;
+    }
+    return eraseCard(0, 0, 0) == 0;
+}
+
+bool adel_v71::CancelCard(LockCard *card)
+{
+    const std::optional<QByteArray> room =
+        card ? roomText(card->lockNo, QStringLiteral("CancelCard")) : std::optional<QByteArray>();
+    if (card && !room)
+        return false;
+    prepare(card);
+    if (!m_initialized || !card)
+        return false;
+    const auto lostCard = exported<LostCardFunction>("LostCard");
+    if (!lostCard)
+        return false;
+    // The library takes a 32-bit card number, as a Windows long is.
+    bool isNumber = false;
+    const long cardNo = card->cardNo.toLong(&isNumber, 10);
+    if (!isNumber || cardNo < INT32_MIN || cardNo > INT32_MAX)
+        return false;
+    return lostCard(room->constData(), static_cast<int>(cardNo)) == 0;
+}

@@ -1,0 +1,409 @@
+#include "driverfactory.h"
+#include "logfile.h"
+#include "operatormessage.h"
+#include "simdevice.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+
+namespace {
+
+const QString model = QStringLiteral("adel-v7.1");
+const QString password = QStringLiteral("s3cret-pw");
+const QString keyTime = QStringLiteral("202412121600202412131600");
+
+QString pluginDir()
+{
+    return QCoreApplication::applicationDirPath() + "/lock/" + model;
+}
+
+QString pluginLibrary()
+{
+    return pluginDir() + "/MainDll.dll";
+}
+
+// Whether the process still has the library mapped.
+bool isMapped(const QString &path)
+{
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+// A guest card with the connection members the page sends for this lock system.
+LockCard adelCard(const QString &lockNo = "1203")
+{
+    LockCard card;
+    card.lockNo = lockNo;
+    card.checkin = 1733990400; // 2024-12-12 08:00 UTC
+    card.expire = 1734076800;
+    card.replaceCard = true;
+    card.extra = {{"software", "18"},    {"server", "db.hotel.local"},
+                  {"username", "admin"}, {"password", password},
+                  {"port", "3"},         {"encoder", "0"},
+                  {"tmencoder", "1"}};
+    return card;
+}
+
+QStringList shown(const OperatorMessage::Recorder &boxes)
+{
+    QStringList result;
+    for (const OperatorMessage::Message &message : boxes.messages())
+        result << message.title + ": " + message.text;
+    return result;
+}
+
+} // namespace
+
+class TestAdelV71 : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir simDir;
+    std::unique_ptr<SimDevice> encoder;
+    OperatorMessage::Recorder boxes;
+
+    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
+
+    QJsonArray argsOf(const QString &call) const
+    {
+        for (const QJsonObject &entry : encoder->journal()) {
+            if (entry["call"].toString() == call)
+                return entry["args"].toArray();
+        }
+        return {};
+    }
+
+    bool write(LockCard card) { return driver()->WriteCard(&card); }
+
+    QJsonObject read(LockCard *card)
+    {
+        char *text = driver()->ReadCard(card);
+        if (!text)
+            return {};
+        const QJsonObject json = QJsonDocument::fromJson(text).object();
+        std::free(text);
+        return json;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
+        encoder = std::make_unique<SimDevice>(simDir.path(), model);
+    }
+
+    void init()
+    {
+        QDir(pluginDir()).removeRecursively();
+        QVERIFY(QDir().mkpath(pluginDir()));
+        QVERIFY(QFile::copy(MAINDLL_SIMULATOR, pluginLibrary()));
+        encoder->reset();
+        LogFile::clear();
+        boxes.clear();
+    }
+
+    void connectionParameters_data()
+    {
+        QTest::addColumn<QVariantMap>("changes"); // an invalid value removes the member
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QJsonArray>("initArgs");
+        QTest::addColumn<QStringList>("parameterLog");
+        QTest::addColumn<QStringList>("shownBoxes");
+        const QString listed = "错误: 以下门锁参数没有设置或者设置错误:\n";
+        QTest::newRow("complete") << QVariantMap{} << true
+                                  << QJsonArray{18, "db.hotel.local", "admin", 3, 0, 1} << QStringList{}
+                                  << QStringList{};
+        QTest::newRow("username missing")
+            << QVariantMap{{"username", QVariant()}} << true
+            << QJsonArray{18, "db.hotel.local", "sa", 3, 0, 1}
+            << QStringList{"[ERROR] setConnectionParams: Invalid or missing parameter: username, Value: sa",
+                           "[INFO] setConnectionParams: Username was empty, initialized to 'sa'",
+                           "[ERROR] setConnectionParams: Invalid parameters: username"}
+            << QStringList{listed + "username"};
+        QTest::newRow("username empty")
+            << QVariantMap{{"username", ""}} << true << QJsonArray{18, "db.hotel.local", "sa", 3, 0, 1}
+            << QStringList{} << QStringList{};
+        QTest::newRow("password empty")
+            << QVariantMap{{"password", ""}} << true << QJsonArray{18, "db.hotel.local", "admin", 3, 0, 1}
+            << QStringList{"[ERROR] setConnectionParams: Invalid or missing parameter: password, Value: ",
+                           "[INFO] setConnectionParams: Password was empty, initialized to ''",
+                           "[ERROR] setConnectionParams: Invalid parameters: password"}
+            << QStringList{listed + "password"};
+        QTest::newRow("software and port missing")
+            << QVariantMap{{"software", QVariant()}, {"port", QVariant()}} << false
+            << QJsonArray{0, "db.hotel.local", "admin", 0, 0, 1}
+            << QStringList{"[ERROR] setConnectionParams: Invalid or missing parameter: software, Value: 0",
+                           "[ERROR] setConnectionParams: Invalid or missing parameter: port, Value: 0",
+                           "[ERROR] setConnectionParams: Invalid parameters: software, port"}
+            << QStringList{listed + "software\nport",
+                           "错误: 门锁初始化失败 (代码:21) - 不支持该版本的门锁软件"};
+        QTest::newRow("port not a number")
+            << QVariantMap{{"port", "COM3"}} << false << QJsonArray{18, "db.hotel.local", "admin", 0, 0, 1}
+            << QStringList{} << QStringList{"错误: 门锁初始化失败 (代码:4) - 串口错误"};
+        QTest::newRow("empty server")
+            << QVariantMap{{"server", ""}} << false << QJsonArray{18, "", "admin", 3, 0, 1} << QStringList{}
+            << QStringList{"错误: 门锁初始化失败 (代码:22) - 连接(门锁系统数据库)错误"};
+    }
+
+    void connectionParameters()
+    {
+        QFETCH(QVariantMap, changes);
+        QFETCH(bool, written);
+        QFETCH(QJsonArray, initArgs);
+        QFETCH(QStringList, parameterLog);
+        QFETCH(QStringList, shownBoxes);
+        LockCard card = adelCard();
+        for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+            if (change.value().isValid())
+                card.extra[change.key()] = change.value();
+            else
+                card.extra.remove(change.key());
+        }
+
+        QCOMPARE(write(card), written);
+        QCOMPARE(argsOf("Init"), initArgs);
+        QCOMPARE(LogFile::messages().filter("setConnectionParams"), parameterLog);
+        QCOMPARE(shown(boxes), shownBoxes);
+        QVERIFY2(!LogFile::text().contains(password), "the password is never logged");
+        QFile journal(encoder->journalPath());
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QVERIFY2(!journal.readAll().contains(password.toUtf8()), "the password never reaches the library");
+    }
+
+    void keysCarryRoomGateAndTime_data()
+    {
+        QTest::addColumn<QString>("lockNo");
+        QTest::addColumn<bool>("allowLockOut");
+        QTest::addColumn<bool>("replaceCard");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("gate");
+        QTest::newRow("eight characters cut to six") << "12345678" << false << true << "NewKey"
+                                                     << "123456"
+                                                     << "00";
+        QTest::newRow("two padded with 0") << "12" << true << true << "NewKey"
+                                           << "120000"
+                                           << "99";
+        QTest::newRow("duplicate key") << "1203" << false << false << "DupKey"
+                                       << "120300"
+                                       << "00";
+        QTest::newRow("room text in GBK") << "房1203" << true << false << "DupKey"
+                                          << "房12030"
+                                          << "99";
+    }
+
+    void keysCarryRoomGateAndTime()
+    {
+        QFETCH(QString, lockNo);
+        QFETCH(bool, allowLockOut);
+        QFETCH(bool, replaceCard);
+        QFETCH(QString, call);
+        QFETCH(QString, room);
+        QFETCH(QString, gate);
+        LockCard card = adelCard(lockNo);
+        card.allowLockOut = allowLockOut;
+        card.replaceCard = replaceCard;
+
+        QVERIFY(write(card));
+        QCOMPARE(encoder->calls(), (QStringList{"Init", call, "EndSession"}));
+        QCOMPARE(argsOf(call), (QJsonArray{room, gate, keyTime, QJsonValue(), QJsonValue(), 1, "<out>",
+                                           QJsonValue(), QJsonValue()}));
+        QCOMPARE(encoder->state()["card"].toObject()["room"].toString(), room);
+    }
+
+    void writeReadCancelAndClear()
+    {
+        QVERIFY(write(adelCard("1203")));
+        QStringList log = LogFile::messages();
+        QCOMPARE(log.mid(log.indexOf("[DEBUG] Initializing lock system with parameters:"), 9),
+                 (QStringList{"[DEBUG] Initializing lock system with parameters:", "  Software Type: 18",
+                              "  Server: db.hotel.local", "  Username: admin", "  Port: 3", "  Encoder: 0",
+                              "  TM Encoder: 1", "[INFO] Init: Initialization successful.",
+                              "[INFO] adel_v71::~adel_v71"}));
+
+        encoder->clearJournal();
+        LockCard request = adelCard("stale");
+        QJsonObject card = read(&request);
+        QCOMPARE(card["roomNo"].toString(), QString("120300"));
+        QCOMPARE(card["lockNo"].toString(), QString("120300"));
+        QCOMPARE(card["cardNo"].toString(), QString("100001"));
+        QCOMPARE(request.extra["stime"].toString(), QString("202412121600"));
+        QCOMPARE(request.extra["cardStatus"].toString(), QString("1"));
+        QCOMPARE(argsOf("ReadCard"), (QJsonArray{"<out>", QJsonValue(), "<out>", QJsonValue(), QJsonValue(),
+                                                 QJsonValue(), QJsonValue(), "<out>", "<out>"}));
+        QVERIFY(LogFile::messages().contains("[DEBUG] ReadCard: Read card result: 0"));
+
+        LockCard cancel = adelCard("1203");
+        cancel.cardNo = "100001";
+        QVERIFY(driver()->CancelCard(&cancel));
+        QCOMPARE(argsOf("LostCard"), (QJsonArray{"120300", 100001}));
+        read(&request);
+        QCOMPARE(request.extra["cardStatus"].toString(), QString("2"));
+
+        encoder->clearJournal();
+        cancel.cardNo = "100002";
+        QVERIFY2(!driver()->CancelCard(&cancel), "a card number never issued");
+        cancel.cardNo = "abc";
+        QVERIFY(!driver()->CancelCard(&cancel));
+        QCOMPARE(encoder->calls().count("LostCard"), 1);
+
+        LockCard clear = adelCard();
+        QVERIFY(driver()->ClearCard(&clear));
+        QCOMPARE(argsOf("EraseCard"), (QJsonArray{0, 0, 0}));
+        LogFile::clear();
+        QVERIFY(read(&request).isEmpty());
+        QVERIFY(LogFile::messages().contains("[DEBUG] ReadCard: Read card result: 18"));
+    }
+
+    void libraryResults_data()
+    {
+        QTest::addColumn<QString>("faultyExport");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<QStringList>("shownBoxes");
+        QTest::newRow("session, unknown code")
+            << "Init" << 33 << "[CRITICAL] 门锁初始化失败 (代码:33) - 未知错误 (代码: 33)"
+            << QStringList{"错误: 门锁初始化失败 (代码:33) - 未知错误 (代码: 33)"};
+        QTest::newRow("key, unknown code")
+            << "NewKey" << 33 << "[ERROR] WriteCard: 未知错误 (代码: 33)" << QStringList{};
+        QTest::newRow("key, last known code")
+            << "NewKey" << 32 << "[ERROR] WriteCard: 不支持调用" << QStringList{};
+        QTest::newRow("key, card not new") << "NewKey" << 6 << "[ERROR] WriteCard: 不是新卡" << QStringList{};
+    }
+
+    void libraryResults()
+    {
+        QFETCH(QString, faultyExport);
+        QFETCH(int, code);
+        QFETCH(QString, logLine);
+        QFETCH(QStringList, shownBoxes);
+        encoder->setFault(faultyExport, code);
+        QVERIFY(!write(adelCard()));
+        QVERIFY2(LogFile::messages().contains(logLine), qPrintable(LogFile::text()));
+        QCOMPARE(shown(boxes), shownBoxes);
+    }
+
+    void loadFailures_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("shownStart");
+        QTest::addColumn<QString>("shownEnd");
+        const QString path = QDir::toNativeSeparators(pluginLibrary());
+        QTest::newRow("directory missing") << "remove directory"
+                                           << "致命错误: 插件目录不存在: " + pluginDir() << "";
+        QTest::newRow("file missing") << "remove file"
+                                      << "致命错误: DLL文件不存在: " + path << "";
+        QTest::newRow("not a library")
+            << "write text"
+            << "致命错误: 无法加载门锁驱动:\n加载DLL失败 (错误代码: 193)\n路径: " + path +
+                   "\n系统错误: The file is not a valid application image for this platform."
+            << "\n\n可能原因:\n1. 缺少依赖的DLL\n2. 32位/64位不匹配\n3. DLL文件损坏";
+        QTest::newRow("export missing") << "incomplete library"
+                                        << "致命错误: 驱动不兼容: 缺失关键函数 NewKey"
+                                        << "";
+    }
+
+    void loadFailures()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, shownStart);
+        QFETCH(QString, shownEnd);
+        if (setup == "remove directory") {
+            QVERIFY(QDir(pluginDir()).removeRecursively());
+        } else if (setup == "remove file") {
+            QVERIFY(QFile::remove(pluginLibrary()));
+        } else {
+            QVERIFY(QFile::remove(pluginLibrary()));
+            if (setup == "write text") {
+                QFile file(pluginLibrary());
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("not a library\n");
+            } else {
+                QVERIFY(QFile::copy(MAINDLL_INCOMPLETE, pluginLibrary()));
+            }
+        }
+        const QByteArray path = qgetenv("PATH");
+
+        QVERIFY(!write(adelCard()));
+        QCOMPARE(qgetenv("PATH"), path);
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Critical);
+        const QString box = shown(boxes).first();
+        QVERIFY2(box.startsWith(shownStart) && box.endsWith(shownEnd), qPrintable(box));
+        // The log carries the box's text (the load failure's own account for an unloadable file).
+        const QString logged = "[CRITICAL] " + boxes.messages()[0].text;
+        const QStringList log = LogFile::messages();
+        if (setup == "incomplete library") {
+            QCOMPARE(log, (QStringList{"[INFO] LoadDLL: DLL loaded successfully from " +
+                                           QDir::toNativeSeparators(pluginLibrary()),
+                                       "[CRITICAL] 函数解析失败: NewKey"}));
+            QVERIFY2(!isMapped(pluginLibrary()), "the incomplete library is released at once");
+        } else {
+            QVERIFY2(setup == "write text" || log.first() == logged, qPrintable(log.first()));
+            QCOMPARE(log.last(), QString("[ERROR] Init: Failed to load DLL."));
+        }
+        QVERIFY(encoder->journal().isEmpty());
+    }
+
+    void theLibraryIsReleasedWhateverTheSession_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("session opened") << "db.hotel.local" << QStringList{"Init", "NewKey", "EndSession"};
+        QTest::newRow("session refused") << "" << QStringList{"Init"};
+    }
+
+    void theLibraryIsReleasedWhateverTheSession()
+    {
+        QFETCH(QString, server);
+        QFETCH(QStringList, calls);
+        const QByteArray path = qgetenv("PATH");
+        LockCard card = adelCard();
+        card.extra["server"] = server;
+        {
+            const auto lock = driver();
+            lock->WriteCard(&card);
+            QCOMPARE(qgetenv("PATH"), path);
+            QVERIFY(isMapped(pluginLibrary()));
+        }
+        QVERIFY(!isMapped(pluginLibrary()));
+        QCOMPARE(encoder->calls(), calls);
+        QCOMPARE(LogFile::messages().contains("[INFO] adel_v71::~adel_v71"), calls.contains("EndSession"));
+    }
+
+    void aLockNumberGbkCannotCarryIsRefused()
+    {
+        LockCard card = adelCard("101호");
+        card.cardNo = "100001";
+        QVERIFY(!driver()->WriteCard(&card));
+        QVERIFY(!driver()->CancelCard(&card));
+        QVERIFY2(encoder->journal().isEmpty(), "no session is opened for it");
+        QCOMPARE(LogFile::messages(),
+                 (QStringList{"[ERROR] WriteCard: lock number cannot be encoded: 101호",
+                              "[ERROR] CancelCard: lock number cannot be encoded: 101호"}));
+    }
+
+    void withoutACardTheSessionKeepsItsDefaults()
+    {
+        QVERIFY(!driver()->ClearCard(nullptr));
+        QCOMPARE(argsOf("Init"), (QJsonArray{18, "", "", 6, 0, 1}));
+        QCOMPARE(shown(boxes), (QStringList{"错误: LockCard 指针为空",
+                                            "错误: 门锁初始化失败 (代码:22) - 连接(门锁系统数据库)错误"}));
+        QVERIFY(LogFile::messages().contains("[ERROR] setConnectionParams: LockCard pointer is null"));
+        QCOMPARE(LogFile::messages().last(), QString("[ERROR] ClearCard: 未初始化或参数错误"));
+    }
+};
+
+QTEST_MAIN(TestAdelV71)
+#include "tst_adelv71.moc"
