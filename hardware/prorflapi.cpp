@@ -1,25 +1,18 @@
 #include "prorflapi.h"
 
-namespace {
-
-template <typename Function> bool resolve(HMODULE library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(GetProcAddress(library, name));
-    return function != nullptr;
-}
-
-} // namespace
+#include "libraryexport.h"
 
 bool ProRflApi::bind(HMODULE library)
 {
     const bool complete =
-        library && resolve(library, "GetDLLVersion", GetDLLVersion) &&
-        resolve(library, "initializeUSB", initializeUSB) && resolve(library, "CloseUSB", CloseUSB) &&
-        resolve(library, "Buzzer", Buzzer) && resolve(library, "ReadCard", ReadCard) &&
-        resolve(library, "GuestCard", GuestCard) && resolve(library, "CardErase", CardErase) &&
-        resolve(library, "GetCardTypeByCardDataStr", GetCardTypeByCardDataStr) &&
-        resolve(library, "GetGuestLockNoByCardDataStr", GetGuestLockNoByCardDataStr) &&
-        resolve(library, "GetGuestETimeByCardDataStr", GetGuestETimeByCardDataStr);
+        library && resolveExport(library, "GetDLLVersion", GetDLLVersion) &&
+        resolveExport(library, "initializeUSB", initializeUSB) &&
+        resolveExport(library, "CloseUSB", CloseUSB) && resolveExport(library, "Buzzer", Buzzer) &&
+        resolveExport(library, "ReadCard", ReadCard) && resolveExport(library, "GuestCard", GuestCard) &&
+        resolveExport(library, "CardErase", CardErase) &&
+        resolveExport(library, "GetCardTypeByCardDataStr", GetCardTypeByCardDataStr) &&
+        resolveExport(library, "GetGuestLockNoByCardDataStr", GetGuestLockNoByCardDataStr) &&
+        resolveExport(library, "GetGuestETimeByCardDataStr", GetGuestETimeByCardDataStr);
     if (!complete)
         *this = ProRflApi();
     return complete;

@@ -8,7 +8,11 @@ namespace {
 const QStringList lockModels{
     "pld-v2025-prousb-20211115",
 };
-const QStringList idCardModels{};
+const QStringList idCardModels{
+    "F200",
+    "jinglun_idr210",
+    "cvr100",
+};
 
 template <typename Factory> QStringList sortedKeys()
 {
