@@ -17,9 +17,10 @@ constexpr int noReaderError = 1;
 
 QJsonObject cardMembers(const IdCardInfo &card)
 {
-    return {{QStringLiteral("peopleIDCode"), card.idNumber},   {QStringLiteral("peopleName"), card.name},
-            {QStringLiteral("peopleAddress"), card.address},   {QStringLiteral("peopleNation"), card.nation},
-            {QStringLiteral("peopleSex"), card.sex},           {QStringLiteral("peopleBirthday"), card.birthday}};
+    return {
+        {QStringLiteral("peopleIDCode"), card.idNumber}, {QStringLiteral("peopleName"), card.name},
+        {QStringLiteral("peopleAddress"), card.address}, {QStringLiteral("peopleNation"), card.nation},
+        {QStringLiteral("peopleSex"), card.sex},         {QStringLiteral("peopleBirthday"), card.birthday}};
 }
 
 } // namespace
