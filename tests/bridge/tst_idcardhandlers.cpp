@@ -1,9 +1,9 @@
 #include "driverfactory.h"
 #include "hostara.h"
 #include "logfile.h"
+#include "readerchoice.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
@@ -47,15 +47,6 @@ IdCardInfo guest()
     card.validFrom = "20200315";
     card.validTo = "20400315";
     return card;
-}
-
-void chooseReader(const QByteArray &key)
-{
-    const QString directory = QCoreApplication::applicationDirPath() + "/localdata";
-    QDir().mkpath(directory);
-    QFile settings(directory + "/setting.ini");
-    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    settings.write("[idcard]\nbrandKey=test\nbrandName=Test\nverKey=" + key + "\nverName=Test reader\n");
 }
 
 } // namespace
