@@ -16,7 +16,7 @@ function show(title, body, kind = '') {
 
 function showIdOutcome(text, failed) {
     idOutcome.textContent = text;
-    idOutcome.className = failed ? 'outcome failed' : 'outcome';
+    idOutcome.className = failed ? 'outcome failed' : 'outcome read';
 }
 
 // The host says which reader answered only by answering; it names the case of none.
@@ -26,7 +26,7 @@ function showReaderAnswered(answered) {
     idReader.className = answered ? '' : 'failed';
 }
 
-// Empty fields are an answer too: the reader found no card, and the desktop client said why.
+// Empty fields are an answer too: the reader found no card (the operator was told why).
 function showIdCard(fields, route) {
     for (const cell of document.querySelectorAll('#idCard [data-field]')) {
         const value = fields[cell.dataset.field];
@@ -37,8 +37,10 @@ function showIdCard(fields, route) {
     else showIdOutcome(`No card read (${route}).`, true);
 }
 
-function showIdFailure(message) {
-    if (message === noReaderChosen) showReaderAnswered(false);
+// A failed read leaves no earlier card on show.
+function showIdFailure(message, readerMissing) {
+    for (const cell of document.querySelectorAll('#idCard [data-field]')) cell.textContent = '';
+    if (readerMissing) showReaderAnswered(false);
     showIdOutcome(message, true);
 }
 
@@ -48,7 +50,7 @@ function showReply(text) {
         const reply = JSON.parse(text);
         if (reply.succeed === false || reply.error) kind = 'failed';
         if (reply.method === 'readIdCard') {
-            if (reply.error) showIdFailure(reply.error);
+            if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
             else showIdCard(reply, 'web channel');
         }
     } catch (error) {
@@ -130,8 +132,8 @@ function queryIdCard() {
         },
         onFailure: (failure) => {
             show('query failed', JSON.stringify(failure), 'failed');
-            if (failure.message === noReaderChosen) showReaderAnswered(false);
-            showIdOutcome(`Query failed: ${failure.message} (error ${failure.error}).`, true);
+            showIdFailure(`Query failed: ${failure.message} (error ${failure.error}).`,
+                          failure.message === noReaderChosen);
         },
     });
 }
@@ -183,8 +185,7 @@ if (window.CallBridge) {
     });
     CallBridge.addEventListener('sendIdCardInfoFail', (title, text) => {
         show('event sendIdCardInfoFail', JSON.stringify([title, text]), 'failed');
-        showReaderAnswered(false);
-        showIdOutcome(`${title}: ${text}`, true);
+        showIdFailure(`${title}: ${text}`, true);
     });
 }
 defaultStay();
