@@ -28,8 +28,29 @@
 #include <QRandomGenerator>
 #include <QWebSocketServer>
 
-Hostara::Hostara(QWidget *parent, quint16 channelPort)
-    : QMainWindow(parent), m_form(std::make_unique<Ui::HostaraClass>())
+#include <optional>
+
+namespace {
+
+// A request text as the dispatcher reads it: the text up to a NUL as a JSON document; nothing
+// when it is not JSON.
+std::optional<QJsonObject> parseRequest(const QString &text)
+{
+    // QString's search for one character is vectorised; a byte array's is not.
+    const int nul = text.indexOf(QChar(0));
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QStringView(text).left(nul < 0 ? text.size() : nul).toUtf8(), &error);
+    if (document.isNull() || error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document.object();
+}
+
+} // namespace
+
+Hostara::Hostara(QWidget *parent, quint16 channelPort, ReadInterval::Clock readClock)
+    : QMainWindow(parent), m_continuousReads(std::move(readClock)),
+      m_form(std::make_unique<Ui::HostaraClass>())
 {
     m_form->setupUi(this);
 
@@ -39,7 +60,6 @@ Hostara::Hostara(QWidget *parent, quint16 channelPort)
     createView();
 
     m_timer.start(1000);
-    m_lastReadTime = QTime::currentTime().addSecs(-2);
 
     startWebChannel(channelPort);
     startUpdateCheck();
@@ -150,15 +170,11 @@ void Hostara::receiveMessage(const QString &msg)
 {
     AppLog(maskCredentials(msg));
 
-    // QString's search for one character is vectorised; a byte array's is not.
-    const int nul = msg.indexOf(QChar(0));
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QStringView(msg).left(nul < 0 ? msg.size() : nul).toUtf8(), &error);
-    if (document.isNull() || error.error != QJsonParseError::NoError)
+    const std::optional<QJsonObject> parsed = parseRequest(msg);
+    if (!parsed)
         return;
 
-    const QJsonObject request = document.object();
+    const QJsonObject &request = *parsed;
     const QString method = request.value(QStringLiteral("method")).toString();
     const MethodTable &table = methodTable();
     const auto handler = table.constFind(method);
@@ -179,16 +195,20 @@ void Hostara::sendReply(const QJsonObject &reply)
     emit sendMessage(replyText(reply));
 }
 
+// The query route serves "readIdCard" only. Every other query the host leaves unanswered, and
+// the view settles it for the page at once instead of letting the page wait for ever.
 void Hostara::onInvokeMethod(int browserId, int frameId, QCefQuery query)
 {
-    Q_UNUSED(browserId)
-    Q_UNUSED(frameId)
-    const QJsonDocument document = QJsonDocument::fromJson(query.request().toUtf8());
-    if (document.isNull())
+    const std::optional<QJsonObject> request = parseRequest(query.request());
+    const QString method = request ? request->value(QStringLiteral("method")).toString() : QString();
+    if (method == QLatin1String("readIdCard")) {
+        onIdCardRead(browserId, frameId, query);
         return;
-    const QJsonObject request = document.object();
-    if (request.value(QStringLiteral("method")).toString() == QLatin1String("readLockCard"))
-        LockFactory::instance()->create(request.value(QStringLiteral("lockVer")).toString());
+    }
+    if (method == QLatin1String("readLockCard"))
+        LockFactory::instance()->create(request->value(QStringLiteral("lockVer")).toString());
+    if (m_view)
+        m_view->declineQCefQuery(query);
 }
 
 void Hostara::onLockCardInvokeMethod(int browserId, int frameId, QString method, QVariantList arguments)

@@ -4,17 +4,19 @@
 #pragma once
 
 #include "qcefquery.h"
+#include "readinterval.h"
 
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QString>
-#include <QTime>
 #include <QTimer>
 #include <QVariant>
 
 #include <memory>
 
 class AbstractLock;
+class QCefEvent;
+struct IdCardInfo;
 class OriginGuard;
 class QCefView;
 class QWebSocketServer;
@@ -30,8 +32,10 @@ class Hostara : public QMainWindow
 public:
     static constexpr quint16 WebChannelPort = 12345;
 
-    // channelPort exists for tests that run beside a live program; the program uses the default.
-    explicit Hostara(QWidget *parent = nullptr, quint16 channelPort = WebChannelPort);
+    // channelPort exists for tests that run beside a live program, readClock for tests of the
+    // continuous read; the program uses the defaults.
+    explicit Hostara(QWidget *parent = nullptr, quint16 channelPort = WebChannelPort,
+                     ReadInterval::Clock readClock = ReadInterval::steadyMilliseconds);
     ~Hostara() override;
 
     Q_INVOKABLE void receiveMessage(const QString &msg);
@@ -43,6 +47,9 @@ public:
     void handleWriteLockCard(const QJsonObject &request);
     void handleClearLockCard(const QJsonObject &request);
     void handleCancelLockCard(const QJsonObject &request);
+
+    // "readIdCard": the card on the reader chosen in the title bar.
+    void handleReadIdCard(const QJsonObject &request);
 
     // "otaRequest": performs the page's HTTP request and answers with the server's JSON object.
     void handleOtaRequest(const QJsonObject &request);
@@ -57,6 +64,10 @@ signals:
     void sendMessage(const QString &msg);
 
 public slots:
+    // The query route's "readIdCard", answered as the query's response.
+    void onIdCardRead(int browserId, int frameId, QCefQuery query);
+    // Reads once, at most every 2 s, and pushes a read card to the page as "sendIdCardInfo".
+    void onContinuRead();
     void onLockCardInvokeMethod(int browserId, int frameId, QString method, QVariantList arguments);
     void onInvokeMethod(int browserId, int frameId, QCefQuery query);
     void updateChangelog(QString url);
@@ -76,9 +87,12 @@ private:
     std::shared_ptr<AbstractLock> lockDriverFor(const QJsonObject &request, const QString &method,
                                                 const QString &handler);
     void sendLockReply(const QString &method, bool succeed, const QJsonObject &members);
+    // One read with a fresh driver for the chosen reader; false when no driver serves the choice.
+    bool readIdCard(IdCardInfo *card, const QString &handler);
+    void broadcastEvent(const QCefEvent &event);
 
     QTimer m_timer;
-    QTime m_lastReadTime;
+    ReadInterval m_continuousReads;
     std::unique_ptr<Ui::HostaraClass> m_form;
     QString m_pageUrl;
     QCefView *m_view = nullptr;

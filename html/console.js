@@ -2,6 +2,9 @@
 
 const statusLabel = document.getElementById('status');
 const replies = document.getElementById('replies');
+const idReader = document.getElementById('idReader');
+const idOutcome = document.getElementById('idOutcome');
+const noReaderChosen = 'no identity-card reader chosen';
 let qtClient = null;
 
 function show(title, body, kind = '') {
@@ -11,10 +14,45 @@ function show(title, body, kind = '') {
     replies.prepend(entry);
 }
 
+function showIdOutcome(text, failed) {
+    idOutcome.textContent = text;
+    idOutcome.className = failed ? 'outcome failed' : 'outcome read';
+}
+
+// The host says which reader answered only by answering; it names the case of none.
+function showReaderAnswered(answered) {
+    idReader.textContent = answered ? 'the one chosen with the reader button in the title bar'
+        : 'none chosen: choose one with the reader button in the title bar';
+    idReader.className = answered ? '' : 'failed';
+}
+
+// Empty fields are an answer too: the reader found no card (the operator was told why).
+function showIdCard(fields, route) {
+    for (const cell of document.querySelectorAll('#idCard [data-field]')) {
+        const value = fields[cell.dataset.field];
+        cell.textContent = value === undefined ? '(not sent)' : value;
+    }
+    showReaderAnswered(true);
+    if (fields.peopleIDCode) showIdOutcome(`Card read (${route}).`, false);
+    else showIdOutcome(`No card read (${route}).`, true);
+}
+
+// A failed read leaves no earlier card on show.
+function showIdFailure(message, readerMissing) {
+    for (const cell of document.querySelectorAll('#idCard [data-field]')) cell.textContent = '';
+    if (readerMissing) showReaderAnswered(false);
+    showIdOutcome(message, true);
+}
+
 function showReply(text) {
     let kind = '';
     try {
-        if (JSON.parse(text).succeed === false) kind = 'failed';
+        const reply = JSON.parse(text);
+        if (reply.succeed === false || reply.error) kind = 'failed';
+        if (reply.method === 'readIdCard') {
+            if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
+            else showIdCard(reply, 'web channel');
+        }
     } catch (error) {
         kind = 'failed';
     }
@@ -88,8 +126,15 @@ function queryIdCard() {
     show('query', '{"method":"readIdCard"}');
     CallBridge.query({
         request: JSON.stringify({ method: 'readIdCard' }),
-        onSuccess: (response) => show('query answer', response),
-        onFailure: (failure) => show('query failed', JSON.stringify(failure), 'failed'),
+        onSuccess: (response) => {
+            show('query answer', response);
+            showIdCard(JSON.parse(response), 'browser query');
+        },
+        onFailure: (failure) => {
+            show('query failed', JSON.stringify(failure), 'failed');
+            showIdFailure(`Query failed: ${failure.message} (error ${failure.error}).`,
+                          failure.message === noReaderChosen);
+        },
     });
 }
 
@@ -133,7 +178,15 @@ document.getElementById('sendRaw').addEventListener('click', () => send(document
 document.getElementById('clearReplies').addEventListener('click', () => { replies.textContent = ''; });
 
 if (window.CallBridge) {
-    CallBridge.addEventListener('sendIdCardInfo', (...fields) => show('event sendIdCardInfo', JSON.stringify(fields), 'event'));
+    CallBridge.addEventListener('sendIdCardInfo', (idNumber, name, address, nation, sex) => {
+        show('event sendIdCardInfo', JSON.stringify([idNumber, name, address, nation, sex]), 'event');
+        showIdCard({ peopleIDCode: idNumber, peopleName: name, peopleAddress: address, peopleNation: nation,
+                     peopleSex: sex }, 'event');
+    });
+    CallBridge.addEventListener('sendIdCardInfoFail', (title, text) => {
+        show('event sendIdCardInfoFail', JSON.stringify([title, text]), 'failed');
+        showIdFailure(`${title}: ${text}`, true);
+    });
 }
 defaultStay();
 connect();

@@ -82,6 +82,11 @@ bool QCefView::responseQCefQuery(const QCefQuery &query)
     return m_bridge->answer(query.id(), query.result(), query.response(), query.error());
 }
 
+bool QCefView::declineQCefQuery(const QCefQuery &query)
+{
+    return m_bridge->answer(query.id(), false, QStringLiteral("unsupported query"), UnsupportedQueryError);
+}
+
 bool QCefView::broadcastEvent(const QCefEvent &event)
 {
     emit m_bridge->eventBroadcast(event.eventName(), event.arguments());

@@ -22,8 +22,13 @@ public:
     int browserId() const { return m_browserId; }
     QWebEngineView *webView() const { return m_view; }
 
+    // Queries the host declines fail at once with this code and the message "unsupported query".
+    static constexpr int UnsupportedQueryError = -1;
+
     // Hands the page the answer stored in the query; false when the page no longer waits for it.
     bool responseQCefQuery(const QCefQuery &query);
+    // The host will not answer this query: the page learns so at once instead of waiting for ever.
+    bool declineQCefQuery(const QCefQuery &query);
     // Every listener the page registered for the event's name gets its arguments in order.
     bool broadcastEvent(const QCefEvent &event);
     bool browserReload();

@@ -15,7 +15,11 @@ const QStringList lockModels{
     "ylw-lock0918GaoJiV12",
     "adel-v7.1",
 };
-const QStringList idCardModels{};
+const QStringList idCardModels{
+    "F200",
+    "jinglun_idr210",
+    "cvr100",
+};
 
 template <typename Factory> QStringList sortedKeys()
 {

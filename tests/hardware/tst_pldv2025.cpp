@@ -1,6 +1,7 @@
 #include "driverfactory.h"
 #include "logfile.h"
 #include "operatormessage.h"
+#include "pluginlibrary.h"
 #include "simdevice.h"
 
 #include <QJsonArray>
@@ -15,15 +16,16 @@ namespace {
 
 const QString model = QStringLiteral("pld-v2025-prousb-20211115");
 
+const QString libraryPlace = "lock/" + model + "/proRFL.dll";
+
 QString pluginLibrary()
 {
-    return QCoreApplication::applicationDirPath() + "/lock/" + model + "/proRFL.dll";
+    return PluginLibrary::path(libraryPlace);
 }
 
 void installLibrary(const char *source)
 {
-    QFile::remove(pluginLibrary());
-    QVERIFY(QFile::copy(QString::fromLocal8Bit(source), pluginLibrary()));
+    QVERIFY(PluginLibrary::install(source, libraryPlace));
 }
 
 LockCard guestCard(const QString &hotelId = "1234", const QString &lockNo = "0305")

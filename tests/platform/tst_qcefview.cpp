@@ -75,7 +75,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(queries.size(), 3, 10000);
         QCOMPARE(queries[0].request(), QString(R"({"method":"first"})"));
 
-        // The first stays unanswered; the others must not wait for it.
+        // The first stays unanswered for now; the others must not wait for it.
         queries[2].setResponseResult(false, "no reader", 7);
         QVERIFY(view->responseQCefQuery(queries[2]));
         queries[1].setResponseResult(true, "ok-2", 0);
@@ -84,6 +84,12 @@ private slots:
                                   QString("third failed 7 no reader|second:ok-2"), 10000);
 
         QVERIFY2(!view->responseQCefQuery(queries[1]), "a query is answered once");
+
+        // A query the host declines fails at once rather than never.
+        QVERIFY(view->declineQCefQuery(queries[0]));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluateInView(view.get(), "answers[2]").toString(),
+                                  QString("first failed -1 unsupported query"), 10000);
+        QVERIFY2(!view->declineQCefQuery(queries[0]), "a settled query is not declined again");
         QVERIFY(
             evaluateInView(view.get(), R"(CallBridge.query({request: 'x'}) instanceof Promise)").toBool());
     }

@@ -1,0 +1,110 @@
+#include "huashicvr100dll.h"
+
+#include "driverfactory.h"
+#include "resolveexport.h"
+#include "vendortext.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstring>
+
+namespace {
+
+const IdCardDriverRegistrar<HuaShiCvr100DLL> registrar("cvr100");
+
+constexpr int success = 1;
+constexpr int textBufferSize = 256;
+
+QString fetchText(HuaShiCvr100DLL::TextExport get)
+{
+    char buffer[textBufferSize] = {};
+    int length = textBufferSize;
+    get(buffer, &length);
+    return VendorText::fromGbk(buffer, textBufferSize);
+}
+
+} // namespace
+
+bool HuaShiCvr100DLL::Api::complete() const
+{
+    return CVR_InitComm && CVR_CloseComm && CVR_Authenticate && CVR_GetSAMID && CVR_Read_Content &&
+           GetPeopleName && GetPeopleSex && GetPeopleNation && GetPeopleBirthday && GetPeopleAddress &&
+           GetPeopleIDCode && GetDepartment && GetStartDate && GetEndDate;
+}
+
+HuaShiCvr100DLL::~HuaShiCvr100DLL()
+{
+    if (api.CVR_CloseComm)
+        api.CVR_CloseComm();
+    if (hDll_)
+        FreeLibrary(hDll_);
+}
+
+bool HuaShiCvr100DLL::LoadDLL()
+{
+    if (!hDll_) {
+        pluginDir = QCoreApplication::applicationDirPath() + QStringLiteral("/idcard/huashi_cvr100");
+        const QString path =
+            QString(pluginDir + QStringLiteral("/termb.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
+        if (!hDll_)
+            return false;
+        resolveExport(hDll_, "CVR_InitComm", api.CVR_InitComm);
+        resolveExport(hDll_, "CVR_CloseComm", api.CVR_CloseComm);
+        resolveExport(hDll_, "CVR_Authenticate", api.CVR_Authenticate);
+        resolveExport(hDll_, "CVR_GetSAMID", api.CVR_GetSAMID);
+        resolveExport(hDll_, "CVR_Read_Content", api.CVR_Read_Content);
+        resolveExport(hDll_, "GetPeopleName", api.GetPeopleName);
+        resolveExport(hDll_, "GetPeopleSex", api.GetPeopleSex);
+        resolveExport(hDll_, "GetPeopleNation", api.GetPeopleNation);
+        resolveExport(hDll_, "GetPeopleBirthday", api.GetPeopleBirthday);
+        resolveExport(hDll_, "GetPeopleAddress", api.GetPeopleAddress);
+        resolveExport(hDll_, "GetPeopleIDCode", api.GetPeopleIDCode);
+        resolveExport(hDll_, "GetDepartment", api.GetDepartment);
+        resolveExport(hDll_, "GetStartDate", api.GetStartDate);
+        resolveExport(hDll_, "GetEndDate", api.GetEndDate);
+    }
+    // A library without one of the calls a read needs cannot read; it fails like any other read.
+    return api.complete();
+}
+
+// The reader answers on one port of 1001 to 1016 or of 1 to 16; only trying tells which.
+bool HuaShiCvr100DLL::openReader()
+{
+    for (const int first : {1001, 1}) {
+        for (int port = first; port < first + 16; ++port) {
+            if (api.CVR_InitComm(port) == success)
+                return true;
+        }
+    }
+    return false;
+}
+
+void HuaShiCvr100DLL::ReadCard(IdCardInfo *info)
+{
+    if (!info || !LoadDLL() || !openReader() || api.CVR_Authenticate() != success)
+        return;
+
+    char samId[textBufferSize] = {};
+    if (api.CVR_GetSAMID(samId) == success)
+        info->samId = QString::fromUtf8(samId, static_cast<int>(strnlen(samId, sizeof samId)));
+
+    if (api.CVR_Read_Content(1) != success) {
+        api.CVR_CloseComm();
+        return;
+    }
+    info->name = fetchText(api.GetPeopleName);
+    info->sex = fetchText(api.GetPeopleSex);
+    info->nation = fetchText(api.GetPeopleNation);
+    info->birthday = fetchText(api.GetPeopleBirthday);
+    info->address = fetchText(api.GetPeopleAddress);
+    info->idNumber = fetchText(api.GetPeopleIDCode);
+    info->department = fetchText(api.GetDepartment);
+    info->validFrom = fetchText(api.GetStartDate);
+    info->validTo = fetchText(api.GetEndDate);
+
+    // The library leaves the card's text, fingerprint and portrait in the working folder.
+    for (const char *leftBehind : {"wz.txt", "fp.dat", "zp.bmp"})
+        QFile::remove(QString::fromLatin1(leftBehind));
+}

@@ -1,0 +1,203 @@
+#include "xingzhongxingdll.h"
+
+#include "applog.h"
+#include "driverfactory.h"
+#include "resolveexport.h"
+#include "operatormessage.h"
+#include "vendortext.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cstddef>
+
+namespace {
+
+const IdCardDriverRegistrar<XingZhongXingDLL> registrar("F200");
+
+const QString noReaderText = QStringLiteral("初始化身份证阅读器失败，请检查设备是否连接、驱动是否安装!");
+const QString unreadableBirthday = QStringLiteral("0000-00-00");
+
+template <std::size_t Size> QString slotText(const char (&slot)[Size])
+{
+    return VendorText::fromGbk(slot, static_cast<int>(Size));
+}
+
+// The library delivers "1990年01月02日" under the born type the driver sets; the page wants ISO.
+QString normalisedBirthday(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("(\\d{4})年(\\d{2})月(\\d{2})日"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) {
+        AppLog(QStringLiteral("ERROR: Date format does not match expected pattern - ") + text);
+        return unreadableBirthday;
+    }
+    const QString joined =
+        match.captured(1) + QLatin1Char('-') + match.captured(2) + QLatin1Char('-') + match.captured(3);
+    const QDate date = QDate::fromString(joined, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) {
+        AppLog(QStringLiteral("ERROR: Invalid date format after cleanup - ") + joined);
+        return unreadableBirthday;
+    }
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The WLT file is named after the number on the card; a name that reaches into another folder
+// must not make the program delete a file there.
+bool isPlainFileName(const QString &name)
+{
+    static const QRegularExpression separator(QStringLiteral("[/\\\\:]"));
+    return !name.contains(separator) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+} // namespace
+
+XingZhongXingDLL::XingZhongXingDLL()
+    : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/idcard/F200"))
+{
+}
+
+// The port is closed inside every read; only the library is left to release.
+XingZhongXingDLL::~XingZhongXingDLL()
+{
+    if (hDll_)
+        FreeLibrary(hDll_);
+}
+
+// Loaded at run time rather than linked, so that a desk without this reader still starts.
+bool XingZhongXingDLL::LoadDLL()
+{
+    if (hDll_)
+        return true;
+    const QString path =
+        QString(pluginDir + QStringLiteral("/SynIDCardAPI.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
+    if (!hDll_) {
+        AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load %1, error code: %2")
+                   .arg(path)
+                   .arg(GetLastError()));
+        return false;
+    }
+
+    const char *missing = nullptr;
+    const auto bind = [&](const char *name, auto &entry) {
+        if (resolveExport(hDll_, name, entry))
+            return true;
+        missing = name;
+        return false;
+    };
+    const bool complete =
+        bind("Syn_FindUSBReader", api.Syn_FindUSBReader) && bind("Syn_SetPhotoPath", api.Syn_SetPhotoPath) &&
+        bind("Syn_SetPhotoType", api.Syn_SetPhotoType) && bind("Syn_SetPhotoName", api.Syn_SetPhotoName) &&
+        bind("Syn_SetSexType", api.Syn_SetSexType) && bind("Syn_SetNationType", api.Syn_SetNationType) &&
+        bind("Syn_SetBornType", api.Syn_SetBornType) &&
+        bind("Syn_SetUserLifeBType", api.Syn_SetUserLifeBType) &&
+        bind("Syn_SetUserLifeEType", api.Syn_SetUserLifeEType) && bind("Syn_ResetSAM", api.Syn_ResetSAM) &&
+        bind("Syn_OpenPort", api.Syn_OpenPort) && bind("Syn_SetMaxRFByte", api.Syn_SetMaxRFByte) &&
+        bind("Syn_StartFindIDCard", api.Syn_StartFindIDCard) &&
+        bind("Syn_SelectIDCard", api.Syn_SelectIDCard) && bind("Syn_ReadMsg", api.Syn_ReadMsg) &&
+        bind("Syn_ClosePort", api.Syn_ClosePort);
+    if (!complete) {
+        AppLog(QStringLiteral("[ERROR] LoadDLL: %1 has no export %2.").arg(path, QLatin1String(missing)));
+        FreeLibrary(hDll_);
+        hDll_ = nullptr;
+        api = Api();
+        return false;
+    }
+    return true;
+}
+
+void XingZhongXingDLL::fail(const QString &text)
+{
+    lastError = text;
+    OperatorMessage::information(QStringLiteral("提示"), text);
+}
+
+void XingZhongXingDLL::failAndClose(const QString &text)
+{
+    fail(text);
+    api.Syn_ClosePort(port);
+}
+
+void XingZhongXingDLL::ReadCard(IdCardInfo *info)
+{
+    if (!info)
+        return;
+    // A missing or incomplete library is, to the operator, a reader that is not there.
+    if (!LoadDLL()) {
+        fail(noReaderText);
+        return;
+    }
+    port = api.Syn_FindUSBReader();
+    if (port <= 0) {
+        fail(noReaderText);
+        return;
+    }
+
+    api.Syn_SetPhotoPath(1, photoDirectory);
+    api.Syn_SetPhotoType(0);
+    api.Syn_SetPhotoName(2);
+    api.Syn_SetSexType(1);
+    api.Syn_SetNationType(1);
+    api.Syn_SetBornType(1);
+    api.Syn_SetUserLifeBType(1);
+    api.Syn_SetUserLifeEType(1, 1);
+    api.Syn_ResetSAM(port, ifOpen);
+
+    lastResult = api.Syn_OpenPort(port);
+    if (lastResult != 0) {
+        fail(QStringLiteral("打开设备端口失败，错误码: ") + QString::number(lastResult));
+        return;
+    }
+    lastResult = api.Syn_SetMaxRFByte(port, 80, ifOpen);
+    if (lastResult != 0) {
+        failAndClose(QStringLiteral("设置射频适配器失败"));
+        return;
+    }
+    lastResult = api.Syn_StartFindIDCard(port, cardSerial, ifOpen);
+    if (lastResult != 0) {
+        failAndClose(QStringLiteral("未读取到卡片，请将身份证放置在阅读器上"));
+        return;
+    }
+    lastResult = api.Syn_SelectIDCard(port, cardSelectNumber, ifOpen);
+    if (lastResult != 0) {
+        failAndClose(QStringLiteral("选卡出错"));
+        return;
+    }
+    lastResult = api.Syn_ReadMsg(port, ifOpen, &cardData);
+    // 1 is a read whose record is complete as well.
+    if (lastResult != 0 && lastResult != 1) {
+        failAndClose(QStringLiteral("读取身份证信息出错，错误码: ") + QString::number(lastResult));
+        return;
+    }
+
+    info->name = slotText(cardData.name).trimmed();
+    info->sex = slotText(cardData.sex).trimmed();
+    info->nation = slotText(cardData.nation).trimmed();
+    info->birthday = normalisedBirthday(slotText(cardData.born).trimmed());
+    info->address = slotText(cardData.address).trimmed();
+    info->idNumber = slotText(cardData.idNumber).trimmed();
+    info->department = slotText(cardData.department).trimmed();
+    info->validFrom = slotText(cardData.validFrom).trimmed();
+    info->validTo = slotText(cardData.validTo).trimmed();
+
+    deleteLeftFiles();
+    api.Syn_ClosePort(port);
+}
+
+// The library leaves the portrait and the card's raw image behind; neither may stay on the desk.
+void XingZhongXingDLL::deleteLeftFiles()
+{
+    const QString portrait = slotText(cardData.photoFileName);
+    if (!portrait.isEmpty())
+        QFile::remove(portrait);
+
+    const QString wltName = slotText(cardData.idNumber);
+    if (isPlainFileName(wltName))
+        QFile::remove(wltName + QStringLiteral(".WLT"));
+    else
+        AppLog(QStringLiteral("[WARNING] ReadCard: The identity number is no plain file name; no WLT file "
+                              "was deleted."));
+}

@@ -1,0 +1,177 @@
+#include "driverfactory.h"
+#include "logfile.h"
+#include "operatormessage.h"
+#include "pluginlibrary.h"
+#include "simdevice.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString libraryPlace = QStringLiteral("idcard/jinglun/sdtapi.dll");
+const QString noReader = QStringLiteral("初始化身份证阅读器失败，请检查设备是否连接、驱动是否安装!");
+
+QJsonObject card(const QString &name = QStringLiteral("林晓雯"))
+{
+    return {{"name", name},
+            {"sex", "女"},
+            {"nation", "汉"},
+            {"birthday", "19900102"},
+            {"address", "浙江省杭州市西湖区示例路18号"},
+            {"idNumber", "330106199001020028"},
+            {"department", "杭州市公安局西湖分局"},
+            {"validFrom", "20200315"},
+            {"validTo", "20400315"},
+            {"samId", "05.01-20201012-0001234567-1234567890"}};
+}
+
+QStringList triedPorts(int first, int last, int answering)
+{
+    QStringList lines;
+    for (int port = first; port <= last; ++port)
+        lines << QString("[DEBUG]: Trying port %1, result: %2").arg(port).arg(port == answering ? 1 : 0);
+    return lines;
+}
+
+} // namespace
+
+class TestJingLun : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir simDir;
+    std::unique_ptr<SimDevice> reader;
+    OperatorMessage::Recorder boxes;
+
+    IdCardInfo read()
+    {
+        IdCardInfo info;
+        IdCardFactory::instance()->create("jinglun_idr210")->ReadCard(&info);
+        return info;
+    }
+
+    void showsOneBox(const QString &text)
+    {
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Information);
+        QCOMPARE(boxes.messages()[0].title, QString("提示"));
+        QCOMPARE(boxes.messages()[0].text, text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
+        reader = std::make_unique<SimDevice>(simDir.path(), "jinglun");
+    }
+
+    void init()
+    {
+        reader->reset();
+        LogFile::clear();
+        boxes.clear();
+        QVERIFY(PluginLibrary::install(SDTAPI_SIMULATOR, libraryPlace));
+    }
+
+    void aReaderOnPort1003IsFoundAfterTwoPauses()
+    {
+        reader->setState({{"port", 1003}, {"card", card("林晓雯 ")}});
+        QElapsedTimer clock;
+        clock.start();
+        const IdCardInfo info = read();
+        QVERIFY2(clock.elapsed() >= 200, "100 ms after each port that did not answer");
+
+        QCOMPARE(LogFile::messages(), triedPorts(1001, 1003, 1003));
+        QCOMPARE(reader->calls(), (QStringList{"InitComm", "InitComm", "InitComm", "Authenticate",
+                                               "ReadBaseInfos", "GetSAMIDToStr", "CloseComm"}));
+        QCOMPARE(reader->journal()[2]["args"].toArray(), QJsonArray{1003});
+        QVERIFY(boxes.messages().isEmpty());
+
+        // Texts as the library delivers them: not stripped, dates in its own form.
+        QCOMPARE(info.name, QString("林晓雯 "));
+        QCOMPARE(info.sex, QString("女"));
+        QCOMPARE(info.nation, QString("汉"));
+        QCOMPARE(info.birthday, QString("19900102"));
+        QCOMPARE(info.idNumber, QString("330106199001020028"));
+        QCOMPARE(info.address, QString("浙江省杭州市西湖区示例路18号"));
+        QCOMPARE(info.department, QString("杭州市公安局西湖分局"));
+        QCOMPARE(info.validFrom, QString("20200315"));
+        QCOMPARE(info.validTo, QString("20400315"));
+        QCOMPARE(info.samId, QString("05.01-20201012-0001234567-1234567890"));
+    }
+
+    void withoutReaderSixteenPortsAreTried()
+    {
+        reader->setFault("InitComm", 0);
+        QElapsedTimer clock;
+        clock.start();
+        const IdCardInfo info = read();
+        QVERIFY2(clock.elapsed() >= 1600, "100 ms after every port, the last one too");
+        QCOMPARE(LogFile::messages(), triedPorts(1001, 1016, 0));
+        showsOneBox(noReader);
+        QVERIFY(info.idNumber.isEmpty() && info.samId.isEmpty());
+        QVERIFY(!reader->calls().contains("Authenticate"));
+    }
+
+    void failedReads_data()
+    {
+        QTest::addColumn<QJsonObject>("state");
+        QTest::addColumn<QString>("faultyExport");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("samId");
+        QTest::newRow("no card") << QJsonObject{{"present", false}} << ""
+                                 << "认证失败，请将身份证放在阅读器上。错误代码: -3"
+                                 << "";
+        QTest::newRow("authentication refused") << QJsonObject() << "Authenticate"
+                                                << "认证失败，请将身份证放在阅读器上。错误代码: 144"
+                                                << "";
+        QTest::newRow("card lifted after authentication") << QJsonObject() << "ReadBaseInfos"
+                                                          << "读取身份证信息失败：请重新放置身份证在阅读器上"
+                                                          << "05.01-20201012-0001234567-1234567890";
+    }
+
+    void failedReads()
+    {
+        QFETCH(QJsonObject, state);
+        QFETCH(QString, faultyExport);
+        QFETCH(QString, box);
+        QFETCH(QString, samId);
+        reader->setState(state);
+        if (faultyExport == "Authenticate")
+            reader->setFault(faultyExport, 144);
+        else if (!faultyExport.isEmpty())
+            reader->setFault(faultyExport, 0);
+
+        const IdCardInfo info = read();
+        showsOneBox(box);
+        QCOMPARE(info.samId, samId);
+        QVERIFY(info.idNumber.isEmpty() && info.name.isEmpty() && info.birthday.isEmpty());
+        QCOMPARE(reader->calls().last(), QString("CloseComm"));
+    }
+
+    void aMissingLibraryIsShownWithItsPath()
+    {
+        QFile::remove(PluginLibrary::path(libraryPlace));
+        QVERIFY(read().idNumber.isEmpty());
+        showsOneBox("加载DLL失败: " + PluginLibrary::path(libraryPlace).replace('/', '\\'));
+
+        QVERIFY(PluginLibrary::install(SDTAPI_SIMULATOR, libraryPlace));
+        boxes.clear();
+        QCOMPARE(read().idNumber, QString("330106199001020028"));
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    void aMissingExportIsNamedAsTheVendorDocumentsIt()
+    {
+        QVERIFY(PluginLibrary::install(IDCARD_INCOMPLETE, libraryPlace));
+        QVERIFY(read().idNumber.isEmpty());
+        showsOneBox("绑定函数 IDR_GetSAMID 失败, 错误代码: 127");
+        QVERIFY2(LogFile::messages().isEmpty(), "no port was tried");
+    }
+};
+
+QTEST_MAIN(TestJingLun)
+#include "tst_jinglun.moc"
