@@ -1,5 +1,6 @@
 #include "hostara.h"
 
+#include "apirelay.h"
 #include "applicationquit.h"
 #include "applog.h"
 #include "bridgereply.h"
@@ -27,7 +28,7 @@
 #include <QWebSocketServer>
 
 Hostara::Hostara(QWidget *parent, quint16 channelPort)
-    : QMainWindow(parent), m_form(std::make_unique<Ui::HostaraClass>())
+    : QMainWindow(parent), m_form(std::make_unique<Ui::HostaraClass>()), m_relay(new ApiRelay(this))
 {
     m_form->setupUi(this);
 

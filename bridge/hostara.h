@@ -15,6 +15,7 @@
 #include <memory>
 
 class AbstractLock;
+class ApiRelay;
 class OriginGuard;
 class QCefView;
 class QWebSocketServer;
@@ -44,7 +45,8 @@ public:
     void handleClearLockCard(const QJsonObject &request);
     void handleCancelLockCard(const QJsonObject &request);
 
-    // "otaRequest": performs the page's HTTP request and answers with the server's JSON object.
+    // "otaRequest": starts the page's HTTP request and answers, once the server has or the time
+    // limit has passed, with the server's JSON object.
     void handleOtaRequest(const QJsonObject &request);
 
     // The port the channel listens on, 0 when the server could not listen.
@@ -84,5 +86,6 @@ private:
     QWebSocketServer *m_socketServer = nullptr;
     WebSocketChannel *m_channel = nullptr;
     OriginGuard *m_originGuard = nullptr;
+    ApiRelay *m_relay = nullptr;
     UpdateManager *m_updater = nullptr;
 };

@@ -34,6 +34,11 @@ QByteArray reasonOf(int status)
     return "Status";
 }
 
+QByteArray endlessHeaderLine()
+{
+    return "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
+}
+
 qint64 bodySizeOf(const TestHttpServer::Response &response)
 {
     return response.generatedSize >= 0 ? response.generatedSize : response.body.size();
@@ -190,6 +195,18 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
 
     const QByteArray reason = response.reason.isEmpty() ? reasonOf(response.status) : response.reason;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n";
+    if (response.endlessHeaderIntervalMs > 0) {
+        socket->write(head);
+        auto *lines = new QTimer(socket);
+        connect(lines, &QTimer::timeout, socket, [socket] { socket->write(endlessHeaderLine()); });
+        lines->start(response.endlessHeaderIntervalMs);
+        return;
+    }
+    if (response.endlessHeaderIntervalMs == 0) {
+        socket->write(head);
+        writeMore(socket);
+        return;
+    }
     for (const auto &header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     if (response.chunked)
@@ -207,6 +224,14 @@ void TestHttpServer::writeMore(QTcpSocket *socket)
     if (!connection || !connection->answering)
         return;
     const Response &response = connection->response;
+    if (response.endlessHeaderIntervalMs > 0)
+        return;
+    if (response.endlessHeaderIntervalMs == 0) {
+        const QByteArray piece = endlessHeaderLine().repeated(int(pieceSize / endlessHeaderLine().size()));
+        while (socket->bytesToWrite() < maxPending)
+            socket->write(piece);
+        return;
+    }
     const qint64 size = bodySizeOf(response);
     while (socket->bytesToWrite() < maxPending && connection->sent < size) {
         qint64 length = qMin(pieceSize, size - connection->sent);

@@ -1,7 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests and benchmarks: fixed answers per path, real
 // redirects, Basic authentication, chunked answers without length, large generated bodies streamed
-// as the client reads them, late answers, requests never answered, and connections dropped in the
-// middle of a body. It records every request it received, body included.
+// as the client reads them, late answers, requests never answered, answers whose header never
+// ends, and connections dropped in the middle of a body. It records every request it received,
+// body included.
 #pragma once
 
 #include <QByteArray>
@@ -39,6 +40,9 @@ public:
         int delayMs = 0;
         // The request is read and recorded but never answered; the connection stays open.
         bool silent = false;
+        // When not negative, the status line is followed by header lines without end, one every
+        // this many milliseconds (0: as fast as the client takes them).
+        int endlessHeaderIntervalMs = -1;
     };
     static Response redirect(const QByteArray &location);
     static Response text(const QByteArray &body);
@@ -60,6 +64,8 @@ public:
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> requestsFor(const QByteArray &path) const;
     void clearRequests() { m_requests.clear(); }
+    // Connections the clients have not closed yet.
+    int openConnections() const { return m_connections.size(); }
 
     // The byte at `offset` of every generated body, so a test can check what was saved.
     static char generatedByte(qint64 offset) { return char('a' + offset % 26); }
