@@ -9,6 +9,7 @@
 #include "logmask.h"
 #include "methodtable.h"
 #include "originguard.h"
+#include "pageinterface.h"
 #include "processuptime.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
@@ -49,7 +50,7 @@ Hostara::Hostara(QWidget *parent, quint16 channelPort)
 Hostara::~Hostara()
 {
     m_timer.stop();
-    m_channel->deregisterObject(this);
+    m_channel->deregisterObject(m_page);
     delete m_channel;
     m_socketServer->close();
     m_socketServer->deleteLater();
@@ -95,7 +96,8 @@ void Hostara::startWebChannel(quint16 port)
     if (!m_socketServer->listen(QHostAddress::LocalHost, port))
         qDebug() << "Failed to open web socket server.";
     m_channel = new WebSocketChannel(m_socketServer);
-    m_channel->registerObject(QStringLiteral("qtClient"), this);
+    m_page = new PageInterface(this);
+    m_channel->registerObject(QStringLiteral("qtClient"), m_page);
 }
 
 void Hostara::startUpdateCheck()
@@ -177,6 +179,8 @@ void Hostara::onInvokeMethod(int browserId, int frameId, QCefQuery query)
     if (request.value(QStringLiteral("method")).toString() == QLatin1String("readLockCard"))
         LockFactory::instance()->create(request.value(QStringLiteral("lockVer")).toString());
 }
+
+void Hostara::onContinuRead() {}
 
 void Hostara::onLockCardInvokeMethod(int browserId, int frameId, QString method, QVariantList arguments)
 {

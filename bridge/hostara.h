@@ -1,6 +1,6 @@
-// The main window: shows the web application and is the page's way into the desktop. It is
-// published to the page as "qtClient"; every request enters through receiveMessage and every
-// answer leaves through sendMessage.
+// The main window: shows the web application and is the page's way into the desktop. The page
+// reaches it through the object published as "qtClient" (PageInterface); every request enters
+// through receiveMessage and every answer leaves through sendMessage.
 #pragma once
 
 #include "qcefquery.h"
@@ -17,6 +17,7 @@
 class AbstractLock;
 class ApiRelay;
 class OriginGuard;
+class PageInterface;
 class QCefView;
 class QWebSocketServer;
 class UpdateManager;
@@ -59,6 +60,9 @@ signals:
     void sendMessage(const QString &msg);
 
 public slots:
+    // The page's entry to the continuous identity-card read (it calls onContinuRead on
+    // "qtClient"); nothing is read yet.
+    void onContinuRead();
     void onLockCardInvokeMethod(int browserId, int frameId, QString method, QVariantList arguments);
     void onInvokeMethod(int browserId, int frameId, QCefQuery query);
     void updateChangelog(QString url);
@@ -86,6 +90,7 @@ private:
     QWebSocketServer *m_socketServer = nullptr;
     WebSocketChannel *m_channel = nullptr;
     OriginGuard *m_originGuard = nullptr;
+    PageInterface *m_page = nullptr;
     ApiRelay *m_relay = nullptr;
     UpdateManager *m_updater = nullptr;
 };
