@@ -132,22 +132,32 @@ void HttpExchange::onDisconnected()
         fail(QStringLiteral("Connection closed before the answer was complete"));
 }
 
-// Works through what has arrived; false once the exchange is over.
+// Works through what has arrived; false once the exchange is over. What it takes is dropped from
+// the buffer once at the end, so that a read of many short lines costs no more than a long one.
 bool HttpExchange::parse()
 {
+    struct Consumed
+    {
+        QByteArray &buffer;
+        int count = 0;
+        ~Consumed() { buffer.remove(0, count); }
+    } consumed{m_buffer};
+
     for (;;) {
         if (m_stage == Stage::Done || m_stage == Stage::Connecting)
             return m_stage != Stage::Done;
+        const int available = m_buffer.size() - consumed.count;
         if (m_stage == Stage::Body || m_stage == Stage::ChunkData) {
-            if (m_buffer.isEmpty())
+            if (available == 0)
                 return true;
-            const QByteArray data = m_remaining < 0 ? m_buffer : m_buffer.left(int(m_remaining));
-            m_buffer.remove(0, data.size());
+            const int size = m_remaining < 0 ? available : int(qMin<qint64>(m_remaining, available));
+            const QByteArray data = m_buffer.mid(consumed.count, size);
+            consumed.count += size;
             if (!appendBody(data))
                 return false;
             if (m_remaining < 0)
                 continue;
-            m_remaining -= data.size();
+            m_remaining -= size;
             if (m_remaining > 0)
                 continue;
             if (m_stage == Stage::Body) {
@@ -159,16 +169,16 @@ bool HttpExchange::parse()
         }
 
         const bool inHeader = m_stage == Stage::StatusLine || m_stage == Stage::Header;
-        const int end = m_buffer.indexOf('\n');
-        const int lineSize = end < 0 ? m_buffer.size() : end + 1;
+        const int end = m_buffer.indexOf('\n', consumed.count);
+        const int lineSize = end < 0 ? available : end - consumed.count + 1;
         if ((inHeader ? m_headerSize + lineSize : lineSize) > MaxHeaderSize) {
             fail(QStringLiteral("Response header exceeds %1 KiB").arg(MaxHeaderSize / 1024));
             return false;
         }
         if (end < 0)
             return true;
-        QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
+        QByteArray line = m_buffer.mid(consumed.count, end - consumed.count);
+        consumed.count = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         if (inHeader)

@@ -37,7 +37,10 @@ test('the page reaches receiveMessage, sendMessage and onContinuRead, and nothin
     const bare = new qtClient.constructor('bare', { methods: [], properties: [], signals: [], enums: {} },
         { objects: {}, exec: () => {} });
     const protocol = new Set(Object.getOwnPropertyNames(bare));
-    const members = Object.getOwnPropertyNames(qtClient).filter((name) => !protocol.has(name)).sort();
+    // Methods and signals also appear under their full signatures, as receiveMessage(QString).
+    const members = [...new Set(Object.getOwnPropertyNames(qtClient)
+        .filter((name) => !protocol.has(name))
+        .map((name) => name.replace(/\(.*\)$/, '')))].sort();
     // Every published QObject also shows QObject's own destroyed, objectName with its change
     // signal, and deleteLater, which the channel refuses for a published object.
     const everyQObject = ['deleteLater', 'destroyed', 'objectName', 'objectNameChanged'];

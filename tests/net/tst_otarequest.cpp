@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -497,6 +499,35 @@ private slots:
         QCOMPARE(channels.size(), ApiRelay::MaxInFlight);
         QVERIFY(!channels.contains(QString("burst-%1").arg(ApiRelay::MaxInFlight)));
         QVERIFY(relay(get(server.url("/plain")))["succeed"].toBool());
+    }
+
+    // Answers over https come only from a server whose certificate is trusted.
+    void httpsFromATrustedServerOnly()
+    {
+        TestHttpServer secure;
+        // A self-signed certificate for 127.0.0.1, made for this test only.
+        const QString certificate = NET_FIXTURES "/localhost.crt";
+        QVERIFY(secure.useTls(certificate, NET_FIXTURES "/localhost.key"));
+        QVERIFY(secure.listen());
+        secure.route("/rooms", TestHttpServer::text(roomJson));
+        const QUrl url = secure.url("/rooms");
+        const QString untrustedMessage =
+            "[ERROR] Request Error: The certificate is self-signed, and untrusted";
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(untrustedMessage));
+
+        QCOMPARE(relay(get(url))["message"].toString(), untrustedMessage);
+        QCOMPARE(secure.requests().size(), 0);
+
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.addCaCertificates(QSslCertificate::fromPath(certificate));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const QJsonObject trusted = relay(get(url, {{"X-Hotel", "前台"}}));
+        QSslConfiguration::setDefaultConfiguration(original);
+
+        QCOMPARE(trusted["response"].toObject(), roomObject);
+        QCOMPARE(secure.requests().size(), 1);
+        QCOMPARE(secure.requests().first().headers.value("x-hotel"), QString("前台").toUtf8());
     }
 
     void endlessHeaders_data()

@@ -1,5 +1,9 @@
 #include "testhttpserver.h"
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -88,9 +92,40 @@ bool TestHttpServer::listen()
     return m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+bool TestHttpServer::useTls(const QString &certificateFile, const QString &keyFile)
+{
+    QFile key(keyFile);
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certificateFile);
+    if (certificates.isEmpty() || !key.open(QIODevice::ReadOnly))
+        return false;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificates.first());
+    tls.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server.tls = tls;
+    return !tls.privateKey().isNull();
+}
+
 QUrl TestHttpServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    const QString scheme = m_server.tls.isNull() ? QStringLiteral("http") : QStringLiteral("https");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_server.serverPort()).arg(path));
+}
+
+void TestHttpServer::Listener::incomingConnection(qintptr descriptor)
+{
+    if (tls.isNull()) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setSslConfiguration(tls);
+    addPendingConnection(socket);
+    socket->startServerEncryption();
 }
 
 void TestHttpServer::route(const QByteArray &path, const Response &response)

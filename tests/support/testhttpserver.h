@@ -1,8 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests and benchmarks: fixed answers per path, real
 // redirects, Basic authentication, chunked answers without length, large generated bodies streamed
 // as the client reads them, late answers, requests never answered, answers whose header never
-// ends, and connections dropped in the middle of a body. It records every request it received,
-// body included.
+// ends, and connections dropped in the middle of a body, in plain HTTP or over TLS. It records
+// every request it received, body included.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -59,6 +60,8 @@ public:
     ~TestHttpServer() override;
 
     bool listen();
+    // Serves HTTPS with this certificate and key (PEM files) from the next listen() on.
+    bool useTls(const QString &certificateFile, const QString &keyFile);
     QUrl url(const QString &path) const;
     void route(const QByteArray &path, const Response &response);
     const QList<Request> &requests() const { return m_requests; }
@@ -73,6 +76,13 @@ public:
 
 private:
     struct Connection;
+    class Listener : public QTcpServer
+    {
+    public:
+        QSslConfiguration tls; // null: plain HTTP
+    protected:
+        void incomingConnection(qintptr descriptor) override;
+    };
 
     void onNewConnection();
     void readRequest(QTcpSocket *socket);
@@ -80,7 +90,7 @@ private:
     void answer(QTcpSocket *socket, const Response &response);
     void writeMore(QTcpSocket *socket);
 
-    QTcpServer m_server;
+    Listener m_server;
     QHash<QByteArray, Response> m_routes;
     QList<Request> m_requests;
     QHash<QTcpSocket *, Connection *> m_connections;
