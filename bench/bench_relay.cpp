@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -55,9 +56,14 @@ QByteArray jsonOfSize(int bytes)
 std::vector<double> relayLatencies(const QUrl &url)
 {
     Hostara host(nullptr, 0);
+    QEventLoop loop;
+    bool answered = false;
     bool replied = false;
-    QObject::connect(&host, &Hostara::sendMessage,
-                     [&replied](const QString &text) { replied = text.contains("\"succeed\": true"); });
+    QObject::connect(&host, &Hostara::sendMessage, [&](const QString &text) {
+        answered = true;
+        replied = text.contains("\"succeed\": true");
+        loop.quit();
+    });
     const QString request = QString::fromUtf8(
         QJsonDocument(QJsonObject{{"method", "otaRequest"},
                                   {"channel", "bench"},
@@ -65,10 +71,12 @@ std::vector<double> relayLatencies(const QUrl &url)
             .toJson());
     std::vector<double> ms;
     for (int i = 0; i < WarmUp + Rounds; ++i) {
-        replied = false;
+        answered = false;
         QElapsedTimer timer;
         timer.start();
         host.receiveMessage(request);
+        if (!answered)
+            loop.exec();
         const double elapsed = timer.nsecsElapsed() / 1e6;
         if (!replied)
             qFatal("the relay did not succeed");

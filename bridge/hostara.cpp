@@ -1,5 +1,6 @@
 #include "hostara.h"
 
+#include "apirelay.h"
 #include "applicationquit.h"
 #include "applog.h"
 #include "bridgereply.h"
@@ -9,6 +10,7 @@
 #include "methodtable.h"
 #include "operatormessage.h"
 #include "originguard.h"
+#include "pageinterface.h"
 #include "processuptime.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
@@ -50,7 +52,7 @@ std::optional<QJsonObject> parseRequest(const QString &text)
 
 Hostara::Hostara(QWidget *parent, quint16 channelPort, ReadInterval::Clock readClock)
     : QMainWindow(parent), m_continuousReads(std::move(readClock)),
-      m_form(std::make_unique<Ui::HostaraClass>())
+      m_form(std::make_unique<Ui::HostaraClass>()), m_relay(new ApiRelay(this))
 {
     m_form->setupUi(this);
 
@@ -70,7 +72,7 @@ Hostara::Hostara(QWidget *parent, quint16 channelPort, ReadInterval::Clock readC
 Hostara::~Hostara()
 {
     m_timer.stop();
-    m_channel->deregisterObject(this);
+    m_channel->deregisterObject(m_page);
     delete m_channel;
     m_socketServer->close();
     m_socketServer->deleteLater();
@@ -116,7 +118,8 @@ void Hostara::startWebChannel(quint16 port)
     if (!m_socketServer->listen(QHostAddress::LocalHost, port))
         reportChannelPortTaken(port);
     m_channel = new WebSocketChannel(m_socketServer);
-    m_channel->registerObject(QStringLiteral("qtClient"), this);
+    m_page = new PageInterface(this);
+    m_channel->registerObject(QStringLiteral("qtClient"), m_page);
 }
 
 // Otherwise the page would talk to whatever holds the port, and cards and identity cards would

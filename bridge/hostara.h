@@ -1,6 +1,6 @@
-// The main window: shows the web application and is the page's way into the desktop. It is
-// published to the page as "qtClient"; every request enters through receiveMessage and every
-// answer leaves through sendMessage.
+// The main window: shows the web application and is the page's way into the desktop. The page
+// reaches it through the object published as "qtClient" (PageInterface); every request enters
+// through receiveMessage and every answer leaves through sendMessage.
 #pragma once
 
 #include "qcefquery.h"
@@ -17,7 +17,9 @@
 class AbstractLock;
 class QCefEvent;
 struct IdCardInfo;
+class ApiRelay;
 class OriginGuard;
+class PageInterface;
 class QCefView;
 class QWebSocketServer;
 class UpdateManager;
@@ -51,7 +53,8 @@ public:
     // "readIdCard": the card on the reader chosen in the title bar.
     void handleReadIdCard(const QJsonObject &request);
 
-    // "otaRequest": performs the page's HTTP request and answers with the server's JSON object.
+    // "otaRequest": starts the page's HTTP request and answers, once the server has or the time
+    // limit has passed, with the server's JSON object.
     void handleOtaRequest(const QJsonObject &request);
 
     // The port the channel listens on, 0 when the server could not listen.
@@ -99,5 +102,7 @@ private:
     QWebSocketServer *m_socketServer = nullptr;
     WebSocketChannel *m_channel = nullptr;
     OriginGuard *m_originGuard = nullptr;
+    PageInterface *m_page = nullptr;
+    ApiRelay *m_relay = nullptr;
     UpdateManager *m_updater = nullptr;
 };

@@ -12,6 +12,5 @@ void Hostara::handleOtaRequest(const QJsonObject &request)
     apiRequest.body = api.value(QStringLiteral("body")).toString();
     apiRequest.headers = api.value(QStringLiteral("headers")).toObject();
 
-    ApiRelay relay;
-    sendReply(relay.request(apiRequest));
+    m_relay->request(apiRequest, [this](const QJsonObject &reply) { sendReply(reply); });
 }

@@ -1,5 +1,7 @@
 #include "websockettransport.h"
 
+#include "applog.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,13 +10,25 @@
 WebSocketTransport::WebSocketTransport(QWebSocket *socket)
     : QWebChannelAbstractTransport(socket), m_socket(socket)
 {
+    socket->setMaxAllowedIncomingFrameSize(MaxMessageSize);
+    socket->setMaxAllowedIncomingMessageSize(MaxMessageSize);
     connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketTransport::textMessageReceived);
-    connect(socket, &QWebSocket::disconnected, this, &WebSocketTransport::deleteLater);
+    connect(socket, &QWebSocket::disconnected, this, &WebSocketTransport::onDisconnected);
 }
 
 WebSocketTransport::~WebSocketTransport()
 {
     m_socket->deleteLater();
+}
+
+// The socket itself closes a connection whose message passes the limit, with close code 1009.
+void WebSocketTransport::onDisconnected()
+{
+    if (m_socket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        AppLog(
+            QStringLiteral("[WARNING] WebSocketTransport: Closed a connection whose message exceeded %1 MiB.")
+                .arg(MaxMessageSize / (1024 * 1024)));
+    deleteLater();
 }
 
 void WebSocketTransport::sendMessage(const QJsonObject &message)
@@ -37,8 +51,8 @@ void WebSocketTransport::textMessageReceived(const QString &message)
         return;
     }
     // The socket hands out the frames of one read one after another, so a handler waiting in a
-    // nested loop (the HTTP relay) would hold back the page's next messages. Queued, every message
-    // is dispatched from whichever event loop runs, the nested one included.
+    // nested loop (an operator's message box) would hold back the page's next messages. Queued,
+    // every message is dispatched from whichever event loop runs, the nested one included.
     QMetaObject::invokeMethod(
         this, [this, message = document.object()] { emit messageReceived(message, this); },
         Qt::QueuedConnection);

@@ -9,6 +9,10 @@ class WebSocketTransport : public QWebChannelAbstractTransport
 {
     Q_OBJECT
 public:
+    // Largest message, and frame, a page may send. The socket would otherwise buffer whatever
+    // length a frame announces, up to gigabytes, before any of it is looked at.
+    static constexpr quint64 MaxMessageSize = 64 * 1024 * 1024;
+
     // The transport becomes a child of the socket and dies with the connection.
     explicit WebSocketTransport(QWebSocket *socket);
     ~WebSocketTransport() override;
@@ -19,5 +23,7 @@ public slots:
     void textMessageReceived(const QString &message);
 
 private:
+    void onDisconnected();
+
     QWebSocket *m_socket;
 };

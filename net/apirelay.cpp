@@ -1,19 +1,15 @@
 #include "apirelay.h"
 
 #include "applog.h"
+#include "httpexchange.h"
 #include "inflate.h"
 #include "logmask.h"
 #include "responsebody.h"
 
 #include <QDebug>
-#include <QEventLoop>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include <QTimerEvent>
 
 namespace {
-
-constexpr int TimeoutMs = 10000;
 
 const QString parseFailureMessage =
     QStringLiteral("[ERROR] Failed to parse response data. Response is empty or invalid.");
@@ -32,6 +28,43 @@ QJsonObject fail(QJsonObject reply, const QString &message, Report report)
     return reply;
 }
 
+// Anything else would reach the local disk (file:, qrc:) or other services on the page's behalf.
+bool isRelayedScheme(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// A token as HTTP defines it for field names: visible ASCII without separators.
+bool isToken(const QString &name)
+{
+    static const QString separators = QStringLiteral("\"(),/:;<=>?@[\\]{}");
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || separators.contains(c))
+            return false;
+    }
+    return true;
+}
+
+// The name of the first header the page may not send, or a null text. A line break in a name or
+// value would end the header early and let the page write a request of its own onto the
+// connection; the framing and the target of the request are the relay's to set.
+QString invalidHeader(const QJsonObject &headers)
+{
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        const QString &name = it.key();
+        const QString value = it.value().toString();
+        const bool framing = name.compare(QLatin1String("Host"), Qt::CaseInsensitive) == 0 ||
+                             name.compare(QLatin1String("Content-Length"), Qt::CaseInsensitive) == 0 ||
+                             name.compare(QLatin1String("Transfer-Encoding"), Qt::CaseInsensitive) == 0;
+        if (framing || !isToken(name) || value.contains(QLatin1Char('\r')) ||
+            value.contains(QLatin1Char('\n')) || value.contains(QChar(0)))
+            return name.isNull() ? QString(QLatin1String("")) : name;
+    }
+    return QString();
+}
+
 bool hasHeader(const QJsonObject &headers, const QString &name)
 {
     for (auto it = headers.begin(); it != headers.end(); ++it) {
@@ -41,112 +74,148 @@ bool hasHeader(const QJsonObject &headers, const QString &name)
     return false;
 }
 
-QNetworkRequest networkRequest(const QUrl &url, const QJsonObject &headers)
+HttpExchange::Headers requestHeaders(const QJsonObject &headers)
 {
-    QNetworkRequest request(url);
-    for (auto it = headers.begin(); it != headers.end(); ++it) {
-        // A null value would make Qt drop the header; the page asked for it, so it goes out empty.
-        const QByteArray value = it.value().toString().toUtf8();
-        request.setRawHeader(it.key().toUtf8(), value.isNull() ? QByteArray("") : value);
-    }
-    // Without an Accept-Encoding of the page's, Qt would ask for compression itself and inflate
-    // the answer without any size limit, then still report the Content-Encoding. Asking for gzip
-    // here keeps every answer undecoded until the bounded decoder, which then runs exactly once.
+    HttpExchange::Headers sent;
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        sent.append(qMakePair(it.key().toUtf8(), it.value().toString().toUtf8()));
+    // Compressed answers are smaller on the wire; the bounded decoder inflates them, once.
     if (!hasHeader(headers, QStringLiteral("Accept-Encoding")))
-        request.setRawHeader("Accept-Encoding", "gzip");
-    return request;
+        sent.append(qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip")));
+    return sent;
 }
 
 } // namespace
 
-ApiRelay::ApiRelay() : manager(std::make_unique<QNetworkAccessManager>()) {}
+struct ApiRelay::Call
+{
+    QJsonObject reply; // the members every reply carries
+    QString url;
+    std::unique_ptr<HttpExchange> exchange;
+    int timerId = 0;
+    Done done;
+};
 
+ApiRelay::ApiRelay(QObject *parent) : QObject(parent) {}
+
+// Requests still under way end with their connections, unanswered.
 ApiRelay::~ApiRelay() = default;
 
-QJsonObject ApiRelay::request(const ApiRequest &req)
+void ApiRelay::request(const ApiRequest &req, Done done)
 {
-    QJsonObject reply{{QStringLiteral("method"), QStringLiteral("otaRequest")},
-                      {QStringLiteral("apiMethod"), req.apiMethod},
-                      {QStringLiteral("channel"), req.channel}};
+    const QJsonObject reply{{QStringLiteral("method"), QStringLiteral("otaRequest")},
+                            {QStringLiteral("apiMethod"), req.apiMethod},
+                            {QStringLiteral("channel"), req.channel}};
 
     const QUrl url(req.url, QUrl::TolerantMode);
-    if (req.url.isEmpty() || !url.isValid())
-        return fail(reply, QStringLiteral("[ERROR] Invalid URL: ") + req.url, Report::LogAndDebug);
-
-    const QNetworkRequest request = networkRequest(url, req.headers);
+    if (req.url.isEmpty() || !url.isValid()) {
+        done(fail(reply, QStringLiteral("[ERROR] Invalid URL: ") + req.url, Report::LogAndDebug));
+        return;
+    }
+    if (!isRelayedScheme(url)) {
+        done(fail(reply, QStringLiteral("[ERROR] Unsupported URL scheme: ") + url.scheme(),
+                  Report::LogAndDebug));
+        return;
+    }
+    const QString header = invalidHeader(req.headers);
+    if (!header.isNull()) {
+        done(fail(reply, QStringLiteral("[ERROR] Invalid header: ") + header, Report::LogAndDebug));
+        return;
+    }
     const QString verb = req.requestMethod.toUpper();
-    QNetworkReply *netReply = nullptr;
-    if (verb == QLatin1String("GET"))
-        netReply = manager->get(request);
-    else if (verb == QLatin1String("POST"))
-        netReply = manager->post(request, req.body.toUtf8());
-    else if (verb == QLatin1String("PUT"))
-        netReply = manager->put(request, req.body.toUtf8());
-    else
-        return fail(reply, QStringLiteral("[ERROR] Unsupported HTTP requestMethod: ") + req.requestMethod,
-                    Report::LogAndDebug);
+    if (verb != QLatin1String("GET") && verb != QLatin1String("POST") && verb != QLatin1String("PUT")) {
+        done(fail(reply, QStringLiteral("[ERROR] Unsupported HTTP requestMethod: ") + req.requestMethod,
+                  Report::LogAndDebug));
+        return;
+    }
+    if (inFlight() >= MaxInFlight) {
+        done(fail(reply, QStringLiteral("[ERROR] Too many requests in flight"), Report::LogAndDebug));
+        return;
+    }
 
-    // A body too large to ever be accepted is cut off while it arrives, not after it has
-    // filled memory.
-    bool tooLarge = false;
-    QObject::connect(netReply, &QNetworkReply::downloadProgress, netReply,
-                     [&tooLarge, netReply](qint64 received) {
-                         if (received > MaxDecodedBodySize && !tooLarge) {
-                             tooLarge = true;
-                             netReply->abort();
-                         }
-                     });
-
-    // A later request dispatched while this one waits runs its own loop inside this one, so this
-    // timer can fire after the answer is already in. Only a timer that fired first is a timeout.
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
+    auto call = std::make_unique<Call>();
+    call->reply = reply;
+    call->url = req.url;
+    call->exchange = std::make_unique<HttpExchange>(
+        url, verb.toLatin1(), requestHeaders(req.headers),
+        verb == QLatin1String("GET") ? QByteArray() : req.body.toUtf8(), MaxDecodedBodySize);
     // A coarse timer may fire up to 5% early; the page is promised the full ten seconds.
-    timer.setTimerType(Qt::PreciseTimer);
-    bool timedOut = false;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&timedOut, &loop] {
-        timedOut = true;
-        loop.quit();
-    });
-    QObject::connect(netReply, &QNetworkReply::finished, &timer, &QTimer::stop);
-    QObject::connect(netReply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(TimeoutMs);
-    if (!netReply->isFinished())
-        loop.exec();
+    call->timerId = startTimer(TimeoutMs, Qt::PreciseTimer);
+    call->done = std::move(done);
+    HttpExchange *exchange = call->exchange.get();
+    connect(exchange, &HttpExchange::finished, this, [this, exchange] { finish(exchange); });
+    m_calls.push_back(std::move(call));
+    exchange->start();
+}
 
-    if (timedOut) {
-        netReply->abort();
-        netReply->deleteLater();
-        return fail(reply, QStringLiteral("[ERROR] Request timeout for URL: ") + req.url,
-                    Report::LogAndDebug);
+std::unique_ptr<ApiRelay::Call> ApiRelay::takeCall(const std::function<bool(const Call &)> &matches)
+{
+    for (auto it = m_calls.begin(); it != m_calls.end(); ++it) {
+        if (matches(**it)) {
+            std::unique_ptr<Call> call = std::move(*it);
+            m_calls.erase(it);
+            killTimer(call->timerId);
+            return call;
+        }
     }
-    netReply->deleteLater();
+    return nullptr;
+}
 
-    if (tooLarge) {
+// The limit holds whatever the server is still sending: the connection closes and its buffers go now.
+void ApiRelay::timerEvent(QTimerEvent *event)
+{
+    const std::unique_ptr<Call> call =
+        takeCall([id = event->timerId()](const Call &c) { return c.timerId == id; });
+    if (!call) {
+        QObject::timerEvent(event);
+        return;
+    }
+    call->exchange.reset();
+    call->done(fail(call->reply, QStringLiteral("[ERROR] Request timeout for URL: ") + call->url,
+                    Report::LogAndDebug));
+}
+
+void ApiRelay::finish(HttpExchange *exchange)
+{
+    const std::unique_ptr<Call> call =
+        takeCall([exchange](const Call &c) { return c.exchange.get() == exchange; });
+    if (!call)
+        return;
+    // Deleted once this signal of the exchange has been delivered.
+    call->exchange.release()->deleteLater();
+
+    if (exchange->bodyTooLarge()) {
         AppLog(tooLargeBodyMessage());
-        return fail(reply, parseFailureMessage, Report::LogOnly);
+        call->done(fail(call->reply, parseFailureMessage, Report::LogOnly));
+        return;
     }
-    if (netReply->error() != QNetworkReply::NoError)
-        return fail(reply, QStringLiteral("[ERROR] Request Error: ") + netReply->errorString(),
-                    Report::LogAndDebug);
+    if (!exchange->errorString().isEmpty()) {
+        call->done(fail(call->reply, QStringLiteral("[ERROR] Request Error: ") + exchange->errorString(),
+                        Report::LogAndDebug));
+        return;
+    }
 
-    const QByteArray body = netReply->readAll();
-    const int status = netReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = exchange->body();
+    const int status = exchange->status();
     if (status < 200 || status > 299) {
-        reply = fail(reply, QStringLiteral("[ERROR] Unexpected HTTP Status Code: ") + QString::number(status),
-                     Report::LogOnly);
+        const QJsonObject reply = fail(
+            call->reply, QStringLiteral("[ERROR] Unexpected HTTP Status Code: ") + QString::number(status),
+            Report::LogOnly);
         AppLog(QStringLiteral("[INFO] Response Body: ") + maskCredentials(QString::fromUtf8(body)));
-        return reply;
+        call->done(reply);
+        return;
     }
 
     const QJsonObject response =
-        decodeResponseBody(body, QString::fromUtf8(netReply->rawHeader("Content-Encoding")));
-    if (response.isEmpty())
-        return fail(reply, parseFailureMessage, Report::LogOnly);
+        decodeResponseBody(body, QString::fromUtf8(exchange->rawHeader("Content-Encoding")));
+    if (response.isEmpty()) {
+        call->done(fail(call->reply, parseFailureMessage, Report::LogOnly));
+        return;
+    }
 
+    QJsonObject reply = call->reply;
     reply.insert(QStringLiteral("succeed"), true);
     reply.insert(QStringLiteral("message"), QString());
     reply.insert(QStringLiteral("response"), response);
-    return reply;
+    call->done(reply);
 }

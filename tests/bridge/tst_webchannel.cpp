@@ -1,3 +1,4 @@
+#include "logfile.h"
 #include "originguard.h"
 #include "websocketchannel.h"
 #include "websockettransport.h"
@@ -102,6 +103,47 @@ private slots:
 
         auto second = openClient();
         QVERIFY(channelAnswers(*second));
+    }
+
+    void messageSizeLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<quint64>("frameSize");
+        QTest::addColumn<bool>("accepted");
+        const int limit = int(WebSocketTransport::MaxMessageSize);
+        const quint64 oneFrame = WebSocketTransport::MaxMessageSize + 1024;
+        const quint64 manyFrames = 512 * 1024;
+        QTest::newRow("at the limit, one frame") << limit << oneFrame << true;
+        QTest::newRow("at the limit, many frames") << limit << manyFrames << true;
+        QTest::newRow("one byte over, one frame") << limit + 1 << oneFrame << false;
+        QTest::newRow("one byte over, many frames") << limit + 1 << manyFrames << false;
+    }
+
+    // A message over the limit ends its own connection; the channel serves every other page on.
+    void messageSizeLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(quint64, frameSize);
+        QFETCH(bool, accepted);
+        LogFile::clear();
+        auto other = openClient();
+        auto client = openClient();
+        client->setOutgoingFrameSize(frameSize);
+        QSignalSpy answers(client.get(), &QWebSocket::textMessageReceived);
+        QSignalSpy closed(client.get(), &QWebSocket::disconnected);
+        // An init request padded to the size, so that an accepted one is answered.
+        const QString head = QStringLiteral("{\"type\":3,\"id\":1,\"pad\":\"");
+        const QString message = head + QString(size - head.size() - 2, 'x') + "\"}";
+        QCOMPARE(message.toUtf8().size(), size);
+
+        client->sendTextMessage(message);
+
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size() + closed.size(), 1, 30000);
+        QCOMPARE(answers.size() == 1, accepted);
+        const QStringList warning = {
+            "[WARNING] WebSocketTransport: Closed a connection whose message exceeded 64 MiB."};
+        QTRY_COMPARE(LogFile::messages(), accepted ? QStringList() : warning);
+        QVERIFY(channelAnswers(*other));
     }
 
     void originsAtTheHandshake_data()

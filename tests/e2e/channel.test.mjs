@@ -30,6 +30,30 @@ test('a request round-trips through qwebchannel.js and is logged', async () => {
     assert.match(log, / - not json at all$/m);
 });
 
+test('the page reaches receiveMessage, sendMessage and onContinuRead, and nothing of the window', async () => {
+    const page = await connectChannel();
+    const { qtClient } = page;
+    // What qwebchannel.js itself puts on every object it builds, whatever the host publishes.
+    const bare = new qtClient.constructor('bare', { methods: [], properties: [], signals: [], enums: {} },
+        { objects: {}, exec: () => {} });
+    const protocol = new Set(Object.getOwnPropertyNames(bare));
+    // Methods and signals also appear under their full signatures, as receiveMessage(QString).
+    const members = [...new Set(Object.getOwnPropertyNames(qtClient)
+        .filter((name) => !protocol.has(name))
+        .map((name) => name.replace(/\(.*\)$/, '')))].sort();
+    // Every published QObject also shows QObject's own destroyed, objectName with its change
+    // signal, and deleteLater, which the channel refuses for a published object.
+    const everyQObject = ['deleteLater', 'destroyed', 'objectName', 'objectNameChanged'];
+    assert.deepEqual(members, [...everyQObject, 'onContinuRead', 'receiveMessage', 'sendMessage'].sort());
+
+    await qtClient.onContinuRead().catch(() => {});
+    await qtClient.deleteLater().catch(() => {});
+    page.send({ method: 'stillThere' });
+    assert.deepEqual(await page.nextReply(), { message: 'unsupported method', method: 'stillThere' });
+    page.close();
+    assert.doesNotMatch(program.output(), /no notify signal/);
+});
+
 test('a page of a foreign origin is turned away at the handshake', async () => {
     await assert.rejects(openSocket('https://evil.example'), /Unexpected server response/);
     assert.match(program.logText(), /\[WARNING\] WebSocketChannel: Rejected connection from origin: https:\/\/evil\.example/);

@@ -60,3 +60,15 @@ test('a second otaRequest is answered while the first still waits for its server
     assert.deepEqual(await page.nextReply(), { ...common, channel: 'first', response: { which: 'slow' } });
     page.close();
 });
+
+test('a page message arriving with a relay request is answered while the relay waits', async () => {
+    const page = await connectChannel();
+    page.sendTogether([
+        { method: 'otaRequest', channel: 'slow', api: { url: `${baseUrl}/slow`, requestMethod: 'GET' } },
+        { method: 'openDoor' },
+    ]);
+
+    assert.deepEqual(await page.nextReply(), { message: 'unsupported method', method: 'openDoor' });
+    assert.equal((await page.nextReply()).channel, 'slow');
+    page.close();
+});

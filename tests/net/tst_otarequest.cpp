@@ -1,3 +1,4 @@
+#include "apirelay.h"
 #include "compression.h"
 #include "hostara.h"
 #include "logfile.h"
@@ -9,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -50,17 +54,21 @@ class TestOtaRequest : public QObject
         host->receiveMessage(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
     }
 
+    static QJsonObject replyAt(const QSignalSpy &replies, int index)
+    {
+        return QJsonDocument::fromJson(replies.at(index).first().toString().toUtf8()).object();
+    }
+
     // Sends one request and returns its only reply; checks the members every reply carries.
     QJsonObject relay(const QJsonObject &api)
     {
         QSignalSpy replies(host.get(), &Hostara::sendMessage);
         send(api, "orders-7");
-        if (replies.size() != 1) {
+        if ((replies.isEmpty() && !replies.wait(ApiRelay::TimeoutMs + 5000)) || replies.size() != 1) {
             qWarning() << "expected one reply, got" << replies.size();
             return {};
         }
-        const QJsonObject reply =
-            QJsonDocument::fromJson(replies.first().first().toString().toUtf8()).object();
+        const QJsonObject reply = replyAt(replies, 0);
         const bool succeed = reply["succeed"].toBool();
         QStringList keys = {"apiMethod", "channel", "message", "method", "succeed"};
         if (succeed)
@@ -229,37 +237,112 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("requestMethod");
+        QTest::addColumn<QJsonObject>("headers");
         QTest::addColumn<QString>("message");
         const QString good = server.url("/plain").toString();
+        const QJsonObject none;
         QTest::newRow("empty URL") << ""
-                                   << "GET"
-                                   << "[ERROR] Invalid URL: ";
+                                   << "GET" << none << "[ERROR] Invalid URL: ";
         QTest::newRow("malformed URL") << "http://[::1/x"
-                                       << "GET"
-                                       << "[ERROR] Invalid URL: http://[::1/x";
-        QTest::newRow("DELETE") << good << "DELETE"
+                                       << "GET" << none << "[ERROR] Invalid URL: http://[::1/x";
+        QTest::newRow("DELETE") << good << "DELETE" << none
                                 << "[ERROR] Unsupported HTTP requestMethod: DELETE";
-        QTest::newRow("letter case kept") << good << "patch"
-                                          << "[ERROR] Unsupported HTTP requestMethod: patch";
-        QTest::newRow("no verb") << good << ""
-                                 << "[ERROR] Unsupported HTTP requestMethod: ";
+        QTest::newRow("letter case kept")
+            << good << "patch" << none << "[ERROR] Unsupported HTTP requestMethod: patch";
+        QTest::newRow("no verb") << good << "" << none << "[ERROR] Unsupported HTTP requestMethod: ";
+
+        QTest::newRow("ftp") << "ftp://127.0.0.1/x.json"
+                             << "GET" << none << "[ERROR] Unsupported URL scheme: ftp";
+        QTest::newRow("data") << R"(data:application/json,{"room":"101"})"
+                              << "GET" << none << "[ERROR] Unsupported URL scheme: data";
+        QTest::newRow("qrc") << "qrc:/qtwebchannel/qwebchannel.js"
+                             << "GET" << none << "[ERROR] Unsupported URL scheme: qrc";
+        QTest::newRow("no scheme") << "127.0.0.1/plain"
+                                   << "GET" << none << "[ERROR] Unsupported URL scheme: ";
+
+        const auto header = [](const QString &name, const QJsonValue &value) {
+            return QJsonObject{{name, value}};
+        };
+        const auto invalid = [](const QString &name) { return "[ERROR] Invalid header: " + name; };
+        const QString smuggled = "1\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: 127.0.0.1";
+        QTest::newRow("request smuggled in a value")
+            << good << "GET" << header("X-Hotel", smuggled) << invalid("X-Hotel");
+        QTest::newRow("LF in a value") << good << "GET" << header("X-Hotel", "a\nb") << invalid("X-Hotel");
+        QTest::newRow("CR in a value") << good << "GET" << header("X-Hotel", "a\rb") << invalid("X-Hotel");
+        QTest::newRow("NUL in a value")
+            << good << "GET" << header("X-Hotel", QString("a") + QChar(0) + "b") << invalid("X-Hotel");
+        QTest::newRow("line break in a name")
+            << good << "POST" << header("X-Hotel\r\nX-Other", "1") << invalid("X-Hotel\r\nX-Other");
+        QTest::newRow("space in a name") << good << "GET" << header("X Hotel", "1") << invalid("X Hotel");
+        QTest::newRow("colon in a name") << good << "GET" << header("X-Hotel:", "1") << invalid("X-Hotel:");
+        QTest::newRow("not ASCII in a name") << good << "GET" << header("X-前台", "1") << invalid("X-前台");
+        QTest::newRow("empty name") << good << "GET" << header("", "1") << invalid("");
+        QTest::newRow("Host") << good << "GET" << header("Host", "example.com") << invalid("Host");
+        QTest::newRow("content-length in lower case")
+            << good << "PUT" << header("content-length", "0") << invalid("content-length");
+        QTest::newRow("Transfer-Encoding")
+            << good << "POST" << header("Transfer-Encoding", "chunked") << invalid("Transfer-Encoding");
+        QTest::newRow("one bad header among good ones")
+            << good << "GET" << QJsonObject{{"Accept", "*/*"}, {"Host", "x"}, {"X-Hotel", "1"}}
+            << invalid("Host");
     }
 
+    // Refused requests are answered at once, before anything is sent.
     void refusedBeforeSending()
     {
         QFETCH(QString, url);
         QFETCH(QString, requestMethod);
+        QFETCH(QJsonObject, headers);
         QFETCH(QString, message);
         server.route("/plain", TestHttpServer::text(roomJson));
         QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
+        QSignalSpy replies(host.get(), &Hostara::sendMessage);
 
-        const QJsonObject reply = relay({{"url", url}, {"requestMethod", requestMethod}});
+        send({{"url", url}, {"requestMethod", requestMethod}, {"body", "{}"}, {"headers", headers}},
+             "orders-7");
 
-        QCOMPARE(reply["succeed"], QJsonValue(false));
-        QCOMPARE(reply["message"].toString(), message);
+        QCOMPARE(replies.size(), 1);
+        const QJsonObject reply = replyAt(replies, 0);
+        QCOMPARE(reply, (QJsonObject{{"method", "otaRequest"},
+                                     {"apiMethod", ""},
+                                     {"channel", "orders-7"},
+                                     {"succeed", false},
+                                     {"message", message}}));
         QVERIFY(LogFile::text().endsWith(" - " + message + "\n"));
         QTest::qWait(50);
         QCOMPARE(server.requests().size(), 0);
+    }
+
+    // The page may not read or write local files through the relay.
+    void fileUrlsAreRefused_data()
+    {
+        QTest::addColumn<QString>("requestMethod");
+        QTest::newRow("GET reads nothing") << "GET";
+        QTest::newRow("PUT writes nothing") << "PUT";
+    }
+
+    void fileUrlsAreRefused()
+    {
+        QFETCH(QString, requestMethod);
+        QTemporaryDir dir;
+        QFile existing(dir.filePath("room.json"));
+        QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write(roomJson) == roomJson.size());
+        existing.close();
+        const QString message = "[ERROR] Unsupported URL scheme: file";
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
+
+        for (const QString name : {"room.json", "written.json"}) {
+            const QJsonObject reply = relay({{"url", QUrl::fromLocalFile(dir.filePath(name)).toString()},
+                                             {"requestMethod", requestMethod},
+                                             {"body", R"({"room":"666"})"}});
+            QCOMPARE(reply["message"].toString(), message);
+            QVERIFY(!reply.contains("response"));
+        }
+
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), roomJson);
+        QVERIFY(!QFile::exists(dir.filePath("written.json")));
     }
 
     void requestErrors_data()
@@ -398,20 +481,18 @@ private slots:
         server.route("/slow", answerAfter(1500, R"({"which":"slow"})"));
         server.route("/fast", TestHttpServer::text(R"({"which":"fast"})"));
         QSignalSpy replies(host.get(), &Hostara::sendMessage);
-        QTimer::singleShot(200, this, [this] { send(get(server.url("/fast")), "second"); });
 
         send(get(server.url("/slow")), "first");
+        send(get(server.url("/fast")), "second");
 
-        QCOMPARE(replies.size(), 2);
-        QStringList order;
-        for (const auto &reply : replies)
-            order
-                << QJsonDocument::fromJson(reply.first().toString().toUtf8()).object()["channel"].toString();
-        QCOMPARE(order, (QStringList{"second", "first"}));
+        QTRY_COMPARE(replies.size(), 2);
+        QCOMPARE(replyAt(replies, 0)["channel"].toString(), QString("second"));
+        QCOMPARE(replyAt(replies, 1)["channel"].toString(), QString("first"));
+        QCOMPARE(replyAt(replies, 1)["response"].toObject(), (QJsonObject{{"which", "slow"}}));
     }
 
-    // The second request never gets an answer and times out after ten seconds. Meanwhile the
-    // first one, answered long before, waits beneath it and must still come back as a success.
+    // The second request never gets an answer and times out after ten seconds; the first one,
+    // answered long before, is not held up by it.
     void aTimeoutCoversOnlyItsOwnRequest()
     {
         Response silent;
@@ -423,23 +504,154 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
         QSignalSpy replies(host.get(), &Hostara::sendMessage);
         QElapsedTimer waited;
-        QTimer::singleShot(100, this, [&] {
-            waited.start();
-            send(get(silentUrl), "silent");
-        });
+        waited.start();
 
         send(get(server.url("/quick")), "quick");
+        send(get(silentUrl), "silent");
 
-        QCOMPARE(replies.size(), 2);
-        const QJsonObject timedOut = QJsonDocument::fromJson(replies[0].first().toString().toUtf8()).object();
-        const QJsonObject answered = QJsonDocument::fromJson(replies[1].first().toString().toUtf8()).object();
-        QCOMPARE(timedOut["channel"].toString(), QString("silent"));
-        QCOMPARE(timedOut["message"].toString(), message);
+        QTRY_COMPARE(replies.size(), 1);
+        QCOMPARE(replyAt(replies, 0)["channel"].toString(), QString("quick"));
+        QCOMPARE(replyAt(replies, 0)["response"].toObject(), roomObject);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 2, ApiRelay::TimeoutMs + 5000);
         QVERIFY2(waited.elapsed() >= 9900, qPrintable(QString::number(waited.elapsed())));
-        QCOMPARE(answered["channel"].toString(), QString("quick"));
-        QCOMPARE(answered["message"].toString(), QString());
-        QCOMPARE(answered["response"].toObject(), roomObject);
+        QCOMPARE(replyAt(replies, 1)["channel"].toString(), QString("silent"));
+        QCOMPARE(replyAt(replies, 1)["message"].toString(), message);
+        QVERIFY(!replyAt(replies, 1).contains("response"));
         QVERIFY(LogFile::text().contains(" - " + message + "\n"));
+    }
+
+    // Requests beyond the limit are refused at once, other page messages are answered at once
+    // while the relayed ones wait, and the time limit frees every place again.
+    void aBurstBeyondTheLimitToASilentServer()
+    {
+        TestHttpServer silentServer;
+        QVERIFY(silentServer.listen());
+        Response silent;
+        silent.silent = true;
+        silentServer.route("/silent", silent);
+        server.route("/plain", TestHttpServer::text(roomJson));
+        const int burst = ApiRelay::MaxInFlight + 8;
+        const QString tooMany = "[ERROR] Too many requests in flight";
+        const QString timeout = "[ERROR] Request timeout for URL: " + silentServer.url("/silent").toString();
+        for (int i = ApiRelay::MaxInFlight; i < burst; ++i)
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(tooMany));
+        for (int i = 0; i < ApiRelay::MaxInFlight; ++i)
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(timeout));
+        QSignalSpy replies(host.get(), &Hostara::sendMessage);
+
+        for (int i = 0; i < burst; ++i)
+            send(get(silentServer.url("/silent")), QString("burst-%1").arg(i));
+
+        QCOMPARE(replies.size(), burst - ApiRelay::MaxInFlight);
+        for (int i = 0; i < replies.size(); ++i) {
+            const QJsonObject reply = replyAt(replies, i);
+            QCOMPARE(reply["channel"].toString(), QString("burst-%1").arg(ApiRelay::MaxInFlight + i));
+            QCOMPARE(reply["succeed"], QJsonValue(false));
+            QCOMPARE(reply["message"].toString(), tooMany);
+        }
+        replies.clear();
+
+        host->receiveMessage(R"({"method":"openDoor"})");
+        host->receiveMessage(R"({"method":"readLockCard","lockVer":"no-such-encoder"})");
+        QCOMPARE(replies.size(), 2);
+        QCOMPARE(replyAt(replies, 0),
+                 (QJsonObject{{"message", "unsupported method"}, {"method", "openDoor"}}));
+        QCOMPARE(replyAt(replies, 1)["method"].toString(), QString("readLockCard"));
+        QCOMPARE(replyAt(replies, 1)["error"].toString(), QString("Unsupported lock version"));
+        replies.clear();
+
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), ApiRelay::MaxInFlight, ApiRelay::TimeoutMs + 5000);
+        QSet<QString> channels;
+        for (int i = 0; i < replies.size(); ++i) {
+            QCOMPARE(replyAt(replies, i)["message"].toString(), timeout);
+            channels << replyAt(replies, i)["channel"].toString();
+        }
+        QCOMPARE(channels.size(), ApiRelay::MaxInFlight);
+        QVERIFY(!channels.contains(QString("burst-%1").arg(ApiRelay::MaxInFlight)));
+        QVERIFY(relay(get(server.url("/plain")))["succeed"].toBool());
+    }
+
+    // Answers over https come only from a server whose certificate is trusted.
+    void httpsFromATrustedServerOnly()
+    {
+        TestHttpServer secure;
+        // A self-signed certificate for 127.0.0.1, made for this test only.
+        const QString certificate = NET_FIXTURES "/localhost.crt";
+        QVERIFY(secure.useTls(certificate, NET_FIXTURES "/localhost.key"));
+        QVERIFY(secure.listen());
+        secure.route("/rooms", TestHttpServer::text(roomJson));
+        const QUrl url = secure.url("/rooms");
+        const QString untrustedMessage =
+            "[ERROR] Request Error: The certificate is self-signed, and untrusted";
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(untrustedMessage));
+
+        QCOMPARE(relay(get(url))["message"].toString(), untrustedMessage);
+        QCOMPARE(secure.requests().size(), 0);
+
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.addCaCertificates(QSslCertificate::fromPath(certificate));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const QJsonObject trusted = relay(get(url, {{"X-Hotel", "前台"}}));
+        QSslConfiguration::setDefaultConfiguration(original);
+
+        QCOMPARE(trusted["response"].toObject(), roomObject);
+        QCOMPARE(secure.requests().size(), 1);
+        QCOMPARE(secure.requests().first().headers.value("x-hotel"), QString("前台").toUtf8());
+    }
+
+    void endlessHeaders_data()
+    {
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("at full speed") << 0 << "[ERROR] Request Error: Response header exceeds 256 KiB";
+        QTest::newRow("a line every 50 ms") << 50 << "[ERROR] Request timeout for URL: %1";
+    }
+
+    // A header that never ends is cut off, at its size limit or at the time limit, whichever
+    // comes first; the connection ends there and then and the next request is served as usual.
+    void endlessHeaders()
+    {
+        QFETCH(int, intervalMs);
+        QFETCH(QString, message);
+        TestHttpServer streaming;
+        QVERIFY(streaming.listen());
+        Response endless;
+        endless.endlessHeaderIntervalMs = intervalMs;
+        streaming.route("/endless", endless);
+        server.route("/plain", TestHttpServer::text(roomJson));
+        const QString url = streaming.url("/endless").toString();
+        message = message.arg(url);
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
+        QSignalSpy replies(host.get(), &Hostara::sendMessage);
+        QElapsedTimer waited;
+        waited.start();
+
+        send(get(QUrl(url)), "endless");
+
+        QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, ApiRelay::TimeoutMs + 5000);
+        const qint64 elapsed = waited.elapsed();
+        QCOMPARE(replyAt(replies, 0)["message"].toString(), message);
+        QVERIFY2(elapsed < ApiRelay::TimeoutMs + 2000, qPrintable(QString::number(elapsed)));
+        QTRY_COMPARE(streaming.openConnections(), 0);
+        QVERIFY(relay(get(server.url("/plain")))["succeed"].toBool());
+    }
+
+    // What one server sets is not sent to the next.
+    void cookiesStayWithTheirRequest()
+    {
+        Response setting = TestHttpServer::text(roomJson);
+        setting.headers = {{"Set-Cookie", "session=abc; Path=/"}};
+        server.route("/login", setting);
+        server.route("/plain", TestHttpServer::text(roomJson));
+
+        QVERIFY(relay(get(server.url("/login")))["succeed"].toBool());
+        QVERIFY(relay(get(server.url("/plain")))["succeed"].toBool());
+        QVERIFY(relay(get(server.url("/plain"), {{"Cookie", "page=1"}}))["succeed"].toBool());
+
+        QCOMPARE(server.requests().size(), 3);
+        QVERIFY(!server.requests().at(1).headers.contains("cookie"));
+        QCOMPARE(server.requests().at(2).headers.value("cookie"), QByteArray("page=1"));
     }
 };
 

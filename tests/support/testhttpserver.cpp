@@ -1,5 +1,9 @@
 #include "testhttpserver.h"
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -32,6 +36,11 @@ QByteArray reasonOf(int status)
         return "Not Found";
     }
     return "Status";
+}
+
+QByteArray endlessHeaderLine()
+{
+    return "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
 }
 
 qint64 bodySizeOf(const TestHttpServer::Response &response)
@@ -83,9 +92,40 @@ bool TestHttpServer::listen()
     return m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+bool TestHttpServer::useTls(const QString &certificateFile, const QString &keyFile)
+{
+    QFile key(keyFile);
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certificateFile);
+    if (certificates.isEmpty() || !key.open(QIODevice::ReadOnly))
+        return false;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificates.first());
+    tls.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server.tls = tls;
+    return !tls.privateKey().isNull();
+}
+
 QUrl TestHttpServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    const QString scheme = m_server.tls.isNull() ? QStringLiteral("http") : QStringLiteral("https");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_server.serverPort()).arg(path));
+}
+
+void TestHttpServer::Listener::incomingConnection(qintptr descriptor)
+{
+    if (tls.isNull()) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setSslConfiguration(tls);
+    addPendingConnection(socket);
+    socket->startServerEncryption();
 }
 
 void TestHttpServer::route(const QByteArray &path, const Response &response)
@@ -190,6 +230,18 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
 
     const QByteArray reason = response.reason.isEmpty() ? reasonOf(response.status) : response.reason;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n";
+    if (response.endlessHeaderIntervalMs > 0) {
+        socket->write(head);
+        auto *lines = new QTimer(socket);
+        connect(lines, &QTimer::timeout, socket, [socket] { socket->write(endlessHeaderLine()); });
+        lines->start(response.endlessHeaderIntervalMs);
+        return;
+    }
+    if (response.endlessHeaderIntervalMs == 0) {
+        socket->write(head);
+        writeMore(socket);
+        return;
+    }
     for (const auto &header : response.headers)
         head += header.first + ": " + header.second + "\r\n";
     if (response.chunked)
@@ -207,6 +259,14 @@ void TestHttpServer::writeMore(QTcpSocket *socket)
     if (!connection || !connection->answering)
         return;
     const Response &response = connection->response;
+    if (response.endlessHeaderIntervalMs > 0)
+        return;
+    if (response.endlessHeaderIntervalMs == 0) {
+        const QByteArray piece = endlessHeaderLine().repeated(int(pieceSize / endlessHeaderLine().size()));
+        while (socket->bytesToWrite() < maxPending)
+            socket->write(piece);
+        return;
+    }
     const qint64 size = bodySizeOf(response);
     while (socket->bytesToWrite() < maxPending && connection->sent < size) {
         qint64 length = qMin(pieceSize, size - connection->sent);

@@ -1,7 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests and benchmarks: fixed answers per path, real
 // redirects, Basic authentication, chunked answers without length, large generated bodies streamed
-// as the client reads them, late answers, requests never answered, and connections dropped in the
-// middle of a body. It records every request it received, body included.
+// as the client reads them, late answers, requests never answered, answers whose header never
+// ends, and connections dropped in the middle of a body, in plain HTTP or over TLS. It records
+// every request it received, body included.
 #pragma once
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -39,6 +41,9 @@ public:
         int delayMs = 0;
         // The request is read and recorded but never answered; the connection stays open.
         bool silent = false;
+        // When not negative, the status line is followed by header lines without end, one every
+        // this many milliseconds (0: as fast as the client takes them).
+        int endlessHeaderIntervalMs = -1;
     };
     static Response redirect(const QByteArray &location);
     static Response text(const QByteArray &body);
@@ -55,11 +60,15 @@ public:
     ~TestHttpServer() override;
 
     bool listen();
+    // Serves HTTPS with this certificate and key (PEM files) from the next listen() on.
+    bool useTls(const QString &certificateFile, const QString &keyFile);
     QUrl url(const QString &path) const;
     void route(const QByteArray &path, const Response &response);
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> requestsFor(const QByteArray &path) const;
     void clearRequests() { m_requests.clear(); }
+    // Connections the clients have not closed yet.
+    int openConnections() const { return m_connections.size(); }
 
     // The byte at `offset` of every generated body, so a test can check what was saved.
     static char generatedByte(qint64 offset) { return char('a' + offset % 26); }
@@ -67,6 +76,13 @@ public:
 
 private:
     struct Connection;
+    class Listener : public QTcpServer
+    {
+    public:
+        QSslConfiguration tls; // null: plain HTTP
+    protected:
+        void incomingConnection(qintptr descriptor) override;
+    };
 
     void onNewConnection();
     void readRequest(QTcpSocket *socket);
@@ -74,7 +90,7 @@ private:
     void answer(QTcpSocket *socket, const Response &response);
     void writeMore(QTcpSocket *socket);
 
-    QTcpServer m_server;
+    Listener m_server;
     QHash<QByteArray, Response> m_routes;
     QList<Request> m_requests;
     QHash<QTcpSocket *, Connection *> m_connections;
