@@ -35,40 +35,22 @@ QString webAppUrl()
     return localFolderUrl() + QStringLiteral("/index.html");
 }
 
-QString localHost()
-{
-    return valueOf("HOSTARA_LOCAL_HOST", HOSTARA_DEFAULT_LOCAL_HOST);
-}
+QString localHost() { return valueOf("HOSTARA_LOCAL_HOST", HOSTARA_DEFAULT_LOCAL_HOST); }
 
-QString localFolderUrl()
-{
-    return QStringLiteral("my://") + localHost();
-}
+QString localFolderUrl() { return QStringLiteral("my://") + localHost(); }
 
-QString updateFeedUrl()
-{
-    return valueOf("HOSTARA_UPDATE_FEED_URL", HOSTARA_DEFAULT_UPDATE_FEED_URL);
-}
+QString updateFeedUrl() { return valueOf("HOSTARA_UPDATE_FEED_URL", HOSTARA_DEFAULT_UPDATE_FEED_URL); }
 
-QString lockCloudHost()
-{
-    return valueOf("HOSTARA_LOCK_CLOUD_HOST", HOSTARA_DEFAULT_LOCK_CLOUD_HOST);
-}
+QString lockCloudHost() { return valueOf("HOSTARA_LOCK_CLOUD_HOST", HOSTARA_DEFAULT_LOCK_CLOUD_HOST); }
 
-QString statusNotice()
-{
-    return valueOf("HOSTARA_STATUS_NOTICE", HOSTARA_DEFAULT_STATUS_NOTICE);
-}
+QString statusNotice() { return valueOf("HOSTARA_STATUS_NOTICE", HOSTARA_DEFAULT_STATUS_NOTICE); }
 
 QStringList allowedOrigins()
 {
     return listOf("HOSTARA_ALLOWED_ORIGINS", HOSTARA_DEFAULT_ALLOWED_ORIGINS);
 }
 
-QString lockCloudCa()
-{
-    return valueOf("HOSTARA_LOCK_CLOUD_CA", HOSTARA_DEFAULT_LOCK_CLOUD_CA);
-}
+QString lockCloudCa() { return valueOf("HOSTARA_LOCK_CLOUD_CA", HOSTARA_DEFAULT_LOCK_CLOUD_CA); }
 
 QStringList serialPorts()
 {
