@@ -7,6 +7,7 @@ namespace {
 // The models the program offers; add a key here when its driver lands.
 const QStringList lockModels{
     "pld-v2025-prousb-20211115",
+    "tt-e3",
 };
 const QStringList idCardModels{};
 
