@@ -8,16 +8,25 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr wchar_t defaultAgent[] = L"A WinHTTP Example Program/1.0";
-constexpr long secureConnectTimeoutMs = 3000;
-// WinHTTP's own limits where the caller sets none: 60 s to connect, 30 s without data.
-constexpr long defaultConnectTimeoutMs = 60000;
+constexpr int secureConnectTimeoutMs = 3000;
+// WinHTTP's own limits where the caller sets none: 60 s to connect, 30 s for the secure handshake
+// and for every wait for data.
+constexpr int defaultConnectTimeoutMs = 60000;
+constexpr long handshakeTimeoutMs = 30000;
 constexpr long receiveTimeoutSeconds = 30;
 
 const char *const requestHeaders[] = {
@@ -137,8 +146,50 @@ struct WinHttpClient::Exchange
     std::string received;
     size_t total = 0;
     bool tooLong = false;
+    int connectTimeoutMs = defaultConnectTimeoutMs;
+    bool connected = false;
+    int connectError = 0;
     bool requestStarted = false;
     bool responseStarted = false;
+
+    // The connection is made here rather than by libcurl, whose connect time-out would take in
+    // the secure handshake too: as with WinHTTP, the time-out bounds the TCP connection alone.
+    static curl_socket_t onOpenSocket(void *self, curlsocktype, curl_sockaddr *address)
+    {
+        auto *state = static_cast<Exchange *>(self);
+        const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd < 0) {
+            state->connectError = errno;
+            return CURL_SOCKET_BAD;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        int error = ::connect(fd, &address->addr, address->addrlen) == 0 ? 0 : errno;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(state->connectTimeoutMs);
+        while (error == EINPROGRESS || error == EINTR) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd pending{fd, POLLOUT, 0};
+            const int ready = left.count() > 0 ? ::poll(&pending, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0) {
+                error = errno;
+            } else if (ready == 0) {
+                error = ETIMEDOUT;
+            } else {
+                socklen_t length = sizeof error;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            }
+        }
+        if (error != 0) {
+            ::close(fd);
+            state->connectError = error;
+            return CURL_SOCKET_BAD;
+        }
+        state->connected = true;
+        return fd;
+    }
+
+    static int onSocketOptions(void *, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
 
     // Each chunk is taken as text up to its first zero byte; the total counts every byte, and
     // an answer longer than the limit stops the transfer at once.
@@ -249,7 +300,8 @@ int WinHttpClient::exchange(Exchange &state, char *response)
         curl_easy_setopt(session, CURLOPT_NOSIGNAL, 1L) != CURLE_OK ||
         curl_easy_setopt(session, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
         curl_easy_setopt(session, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) != CURLE_OK ||
-        curl_easy_setopt(session, CURLOPT_CONNECTTIMEOUT_MS, defaultConnectTimeoutMs) != CURLE_OK ||
+        curl_easy_setopt(session, CURLOPT_CONNECTTIMEOUT_MS, defaultConnectTimeoutMs + handshakeTimeoutMs) !=
+            CURLE_OK ||
         curl_easy_setopt(session, CURLOPT_LOW_SPEED_LIMIT, 1L) != CURLE_OK ||
         curl_easy_setopt(session, CURLOPT_LOW_SPEED_TIME, receiveTimeoutSeconds) != CURLE_OK) {
         state.systemError = NotEnoughMemory;
@@ -292,7 +344,9 @@ int WinHttpClient::exchange(Exchange &state, char *response)
         if (trusted == Authorities::Unusable)
             return SecureOptionFailed;
         curl_blob blob{authorities.data(), static_cast<size_t>(authorities.size()), CURL_BLOB_COPY};
-        if (curl_easy_setopt(session, CURLOPT_CONNECTTIMEOUT_MS, secureConnectTimeoutMs) != CURLE_OK ||
+        state.connectTimeoutMs = secureConnectTimeoutMs;
+        if (curl_easy_setopt(session, CURLOPT_CONNECTTIMEOUT_MS,
+                             secureConnectTimeoutMs + handshakeTimeoutMs) != CURLE_OK ||
             curl_easy_setopt(session, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
             curl_easy_setopt(session, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK ||
             (trusted == Authorities::WithExtra &&
@@ -331,6 +385,9 @@ int WinHttpClient::exchange(Exchange &state, char *response)
     curl_easy_setopt(session, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(session, CURLOPT_PREREQFUNCTION, &Exchange::onConnected);
     curl_easy_setopt(session, CURLOPT_PREREQDATA, &state);
+    curl_easy_setopt(session, CURLOPT_OPENSOCKETFUNCTION, &Exchange::onOpenSocket);
+    curl_easy_setopt(session, CURLOPT_OPENSOCKETDATA, &state);
+    curl_easy_setopt(session, CURLOPT_SOCKOPTFUNCTION, &Exchange::onSocketOptions);
 
     const CURLcode code = curl_easy_perform(session);
     if (state.tooLong)
@@ -343,17 +400,16 @@ int WinHttpClient::exchange(Exchange &state, char *response)
     }
 
     const bool timedOut = code == CURLE_OPERATION_TIMEDOUT;
+    if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) {
+        state.systemError = WinHttpNameNotResolved;
+        return ConnectionFailed;
+    }
+    if (!state.connected && (code == CURLE_COULDNT_CONNECT || timedOut)) {
+        state.systemError =
+            state.connectError == ETIMEDOUT || timedOut ? WinHttpTimeout : WinHttpCannotConnect;
+        return ConnectionFailed;
+    }
     if (!state.requestStarted) {
-        curl_off_t connectTime = 0;
-        curl_easy_getinfo(session, CURLINFO_CONNECT_TIME_T, &connectTime);
-        if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) {
-            state.systemError = WinHttpNameNotResolved;
-            return ConnectionFailed;
-        }
-        if (code == CURLE_COULDNT_CONNECT || (timedOut && connectTime == 0)) {
-            state.systemError = timedOut ? WinHttpTimeout : WinHttpCannotConnect;
-            return ConnectionFailed;
-        }
         if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) {
             state.systemError = WinHttpInvalidUrl;
             return RequestFailed;

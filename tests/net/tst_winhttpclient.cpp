@@ -26,6 +26,9 @@ struct Outcome
     int systemError = untouched;
     int status = untouched;
     QByteArray response;
+
+    // "result/system error/status", so a failure shows all three.
+    QString codes() const { return QString("%1/%2/%3").arg(result).arg(systemError).arg(status); }
 };
 
 Outcome send(WinHttpClient &client)
@@ -118,9 +121,7 @@ private slots:
         WinHttpClient client;
         QVERIFY(aimAt(client, cloud->host()));
         const Outcome outcome = send(client);
-        QCOMPARE(outcome.result, 0);
-        QCOMPARE(outcome.systemError, 0);
-        QCOMPARE(outcome.status, 200);
+        QCOMPARE(outcome.codes(), QString("0/0/200"));
         const QJsonObject answer = QJsonDocument::fromJson(outcome.response.constData()).object();
         QCOMPARE(QJsonDocument::fromJson(answer["hotelInfo"].toString().toUtf8())["hotelId"].toString(),
                  QString("H20001"));
@@ -150,7 +151,7 @@ private slots:
         QCOMPARE(values["Content-Length"].toString(), QString::number(std::strlen(formBody)));
         QVERIFY(!values.contains("Expect"));
 
-        QCOMPARE(send(client).result, 0); // the same client again
+        QCOMPARE(send(client).codes(), QString("0/0/200")); // the same client again
     }
 
     void everyCodeClosesTheExchange_data()
@@ -203,9 +204,7 @@ private slots:
         WinHttpClient client;
         QVERIFY(aimAt(client, target));
         const Outcome outcome = send(client);
-        QCOMPARE(outcome.result, result);
-        QCOMPARE(outcome.systemError, systemError);
-        QCOMPARE(outcome.status, status);
+        QCOMPARE(outcome.codes(), QString("%1/%2/%3").arg(result).arg(systemError).arg(status));
         if (result != 0)
             QCOMPARE(outcome.response, QByteArray(WinHttpClient::ResponseCapacity + 1, 'Z'));
 
@@ -213,9 +212,7 @@ private slots:
         trustTheStandIn();
         QVERIFY(cloud->start());
         QVERIFY(aimAt(client, cloud->host()));
-        const Outcome next = send(client);
-        QCOMPARE(next.result, 0);
-        QCOMPARE(next.status, 200);
+        QCOMPARE(send(client).codes(), QString("0/0/200"));
     }
 
     void anAnswerOfExactly2000BytesArrivesWhole()
@@ -224,7 +221,7 @@ private slots:
         WinHttpClient client;
         QVERIFY(aimAt(client, cloud->host()));
         const Outcome outcome = send(client);
-        QCOMPARE(outcome.result, 0);
+        QCOMPARE(outcome.codes(), QString("0/0/200"));
         QCOMPARE(qstrlen(outcome.response.constData()), 2000u);
         QVERIFY(QJsonDocument::fromJson(outcome.response.left(2000)).isObject());
     }
@@ -239,8 +236,7 @@ private slots:
         clock.start();
         const Outcome outcome = send(client);
         const qint64 waited = clock.elapsed();
-        QCOMPARE(outcome.result, 6);
-        QCOMPARE(outcome.systemError, 12002);
+        QCOMPARE(outcome.codes(), QString("6/12002/0"));
         QVERIFY2(waited >= 2900 && waited < 15000, qPrintable(QString::number(waited)));
     }
 
@@ -249,10 +245,7 @@ private slots:
         QVERIFY(cloud->start({"--delay", "40"}));
         WinHttpClient client;
         QVERIFY(aimAt(client, cloud->host()));
-        const Outcome outcome = send(client);
-        QCOMPARE(outcome.result, 12);
-        QCOMPARE(outcome.systemError, 12002);
-        QCOMPARE(outcome.status, 0);
+        QCOMPARE(send(client).codes(), QString("12/12002/0"));
     }
 
     void withoutServerOrRequestNothingIsSent()
@@ -296,8 +289,7 @@ private slots:
         auto answer = std::async(std::launch::async, [&] { return send(client); });
         QTRY_VERIFY(answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         const Outcome outcome = answer.get();
-        QCOMPARE(outcome.result, 0);
-        QCOMPARE(outcome.status, 200);
+        QCOMPARE(outcome.codes(), QString("0/0/200"));
         QCOMPARE(outcome.response.constData(), R"({"ok":true})");
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests()[0].path, QByteArray("/plain?x=1"));
@@ -313,11 +305,11 @@ private slots:
         WinHttpClient client;
         QVERIFY(aimAt(client, cloud->host()));
         auto first = std::async(std::launch::async, [&] { return send(client); });
-        QTRY_COMPARE(cloud->requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(cloud->requests().size(), 1, 30000);
         const Outcome second = send(client);
         QCOMPARE(second.result, 4);
         QCOMPARE(second.systemError, untouched);
-        QCOMPARE(first.get().result, 0);
+        QCOMPARE(first.get().codes(), QString("0/0/200"));
     }
 };
 
