@@ -208,7 +208,11 @@ bool TTV3DLL::Init()
 std::optional<QString> TTV3DLL::requestHotelInfo(const QString &clientId, const QString &clientSecret)
 {
     WinHttpClient client;
-    client.setServer(1, Deployment::lockCloudHost().toStdWString().c_str(), nullptr, 443, nullptr);
+    const QString host = Deployment::lockCloudHost();
+    if (!client.setServer(1, host.toStdWString().c_str(), nullptr, 443, nullptr)) {
+        AppLog(QStringLiteral("[ERROR] fetchHotelInfo: The lock cloud host is not usable: ") + host);
+        return std::nullopt;
+    }
     client.setRequest(L"POST", L"/v3/hotel/getInfo", requestBody(clientId, clientSecret).constData());
     int systemError = 0;
     int status = 0;

@@ -410,6 +410,16 @@ private slots:
         QVERIFY(StaticData::settingsMap["hotelInfo"].isEmpty());
     }
 
+    void anUnusableCloudHostIsNamed()
+    {
+        qputenv("HOSTARA_LOCK_CLOUD_HOST", "127.0.0.1:https");
+        QVERIFY(!clear(card()));
+        QCOMPARE(LogFile::messages(),
+                 (QStringList{"[ERROR] fetchHotelInfo: The lock cloud host is not usable: 127.0.0.1:https",
+                              hotelInfoFailure}));
+        QVERIFY(cloud->requests().isEmpty());
+    }
+
     void credentialsAreCheckedBeforeAnythingElse_data()
     {
         QTest::addColumn<QString>("operation");
