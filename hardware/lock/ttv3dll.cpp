@@ -4,6 +4,7 @@
 #include "deployment.h"
 #include "driverfactory.h"
 #include "operatormessage.h"
+#include "resolveexport.h"
 #include "serialports.h"
 #include "staticdata.h"
 #include "vendortext.h"
@@ -113,29 +114,27 @@ QByteArray requestBody(const QString &clientId, const QString &clientSecret)
            "&date=" + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "000";
 }
 
-template <typename Function> bool resolve(HMODULE library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(GetProcAddress(library, name));
-    return function != nullptr;
-}
-
 } // namespace
 
 bool CardEncoderApi::bind(HMODULE library)
 {
     const bool complete =
-        library && resolve(library, "CE_ConfigServer", ConfigServer) &&
-        resolve(library, "CE_ConnectComm", ConnectComm) &&
-        resolve(library, "CE_DisconnectComm", DisconnectComm) &&
-        resolve(library, "CE_InitCardEncoder", InitCardEncoder) &&
-        resolve(library, "CE_InitCard", InitCard) && resolve(library, "CE_StopInitCard", StopInitCard) &&
-        resolve(library, "CE_WriteCard", WriteCard) && resolve(library, "CE_ClearCard", ClearCard) &&
-        resolve(library, "CE_ReadCard", ReadCard) && resolve(library, "CE_GetCardNo", GetCardNo) &&
-        resolve(library, "CE_Beep", Beep) && resolve(library, "CE_GetVersion", GetVersion) &&
-        resolve(library, "CE_InitConstructionCard", InitConstructionCard) &&
-        resolve(library, "CE_DeInitCard", DeInitCard) && resolve(library, "CE_CancelCard", CancelCard) &&
-        resolve(library, "CE_GetSectors", GetSectors) && resolve(library, "CE_SetSectors", SetSectors) &&
-        resolve(library, "CE_SetLog", SetLog);
+        library && resolveExport(library, "CE_ConfigServer", ConfigServer) &&
+        resolveExport(library, "CE_ConnectComm", ConnectComm) &&
+        resolveExport(library, "CE_DisconnectComm", DisconnectComm) &&
+        resolveExport(library, "CE_InitCardEncoder", InitCardEncoder) &&
+        resolveExport(library, "CE_InitCard", InitCard) &&
+        resolveExport(library, "CE_StopInitCard", StopInitCard) &&
+        resolveExport(library, "CE_WriteCard", WriteCard) &&
+        resolveExport(library, "CE_ClearCard", ClearCard) &&
+        resolveExport(library, "CE_ReadCard", ReadCard) &&
+        resolveExport(library, "CE_GetCardNo", GetCardNo) && resolveExport(library, "CE_Beep", Beep) &&
+        resolveExport(library, "CE_GetVersion", GetVersion) &&
+        resolveExport(library, "CE_InitConstructionCard", InitConstructionCard) &&
+        resolveExport(library, "CE_DeInitCard", DeInitCard) &&
+        resolveExport(library, "CE_CancelCard", CancelCard) &&
+        resolveExport(library, "CE_GetSectors", GetSectors) &&
+        resolveExport(library, "CE_SetSectors", SetSectors) && resolveExport(library, "CE_SetLog", SetLog);
     if (!complete)
         *this = CardEncoderApi();
     return complete;

@@ -2,6 +2,7 @@
 #include "lockcloud.h"
 #include "logfile.h"
 #include "operatormessage.h"
+#include "pluginlibrary.h"
 #include "simdevice.h"
 #include "staticdata.h"
 
@@ -23,16 +24,7 @@ const QString connectionFailure =
 const QStringList cacheKeys{"clientId", "clientSecret", "hotelInfo", "lastUpdated"};
 constexpr qint32 expiry = 1893456000; // 2030-01-01
 
-QString pluginLibrary()
-{
-    return QCoreApplication::applicationDirPath() + "/lock/ttv3/CardEncoder.dll";
-}
-
-void installLibrary(const char *source)
-{
-    QFile::remove(pluginLibrary());
-    QVERIFY(QFile::copy(QString::fromLocal8Bit(source), pluginLibrary()));
-}
+const QString pluginLibrary = QStringLiteral("lock/ttv3/CardEncoder.dll");
 
 } // namespace
 
@@ -470,13 +462,13 @@ private slots:
 
     void aMissingOrIncompleteLibraryFailsTheRequest()
     {
-        QFile::remove(pluginLibrary());
+        QFile::remove(PluginLibrary::path(pluginLibrary));
         QVERIFY(!clear(card()));
-        const QString shownPath = QString(pluginLibrary()).replace('/', '\\');
+        const QString shownPath = PluginLibrary::path(pluginLibrary).replace('/', '\\');
         QCOMPARE(boxTexts(), QStringList{"加载DLL失败: " + shownPath});
         QCOMPARE(LogFile::messages(), (QStringList{"[ERROR] load dll failture.", hotelInfoFailure}));
 
-        installLibrary(CARDENCODER_INCOMPLETE);
+        QVERIFY(PluginLibrary::install(CARDENCODER_INCOMPLETE, pluginLibrary));
         LogFile::clear();
         boxes.clear();
         QVERIFY(!clear(card()));
@@ -484,7 +476,7 @@ private slots:
                                                    "[ERROR] load dll failture.", hotelInfoFailure}));
         QVERIFY(boxes.messages().isEmpty());
 
-        installLibrary(CARDENCODER_SIMULATOR);
+        QVERIFY(PluginLibrary::install(CARDENCODER_SIMULATOR, pluginLibrary));
         QVERIFY(clear(card()));
     }
 

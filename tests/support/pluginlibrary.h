@@ -1,0 +1,23 @@
+// Vendor libraries in a test program's plug-in folders, replaced or removed between cases.
+#pragma once
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+
+namespace PluginLibrary {
+
+// The library's place below the program's folder, given as "lock/<model>/proRFL.dll".
+inline QString path(const QString &relative)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative;
+}
+
+// Puts a copy of source there, replacing what was; false when the copy fails.
+inline bool install(const char *source, const QString &relative)
+{
+    QFile::remove(path(relative));
+    return QFile::copy(QString::fromLocal8Bit(source), path(relative));
+}
+
+} // namespace PluginLibrary
