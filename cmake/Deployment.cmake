@@ -9,6 +9,8 @@ set(HOSTARA_LOCK_CLOUD_HOST "lockcloud.hostara.example" CACHE STRING "Lock vendo
 set(HOSTARA_STATUS_NOTICE "Hostara 酒店前台客户端 V" CACHE STRING
     "Status-bar notice that precedes the version; ends in V")
 set(HOSTARA_ALLOWED_ORIGINS "" CACHE STRING "Extra web-channel origins, comma-separated")
+set(HOSTARA_LOCK_CLOUD_CA "" CACHE STRING "PEM file of an extra authority trusted for the lock cloud")
+set(HOSTARA_SERIAL_PORTS "" CACHE STRING "Serial port names, comma-separated, used instead of the system's list")
 
 configure_file(${CMAKE_SOURCE_DIR}/config/deploymentdefaults.h.in
                ${CMAKE_BINARY_DIR}/generated/deploymentdefaults.h @ONLY)

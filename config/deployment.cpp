@@ -11,6 +11,18 @@ QString valueOf(const char *name, const char *compiledDefault)
     return QString::fromUtf8(compiledDefault);
 }
 
+// A comma-separated value: its items trimmed, empty ones left out.
+QStringList listOf(const char *name, const char *compiledDefault)
+{
+    QStringList items;
+    for (const QString &item : valueOf(name, compiledDefault).split(QLatin1Char(','))) {
+        const QString trimmed = item.trimmed();
+        if (!trimmed.isEmpty())
+            items << trimmed;
+    }
+    return items;
+}
+
 } // namespace
 
 namespace Deployment {
@@ -35,15 +47,14 @@ QString statusNotice() { return valueOf("HOSTARA_STATUS_NOTICE", HOSTARA_DEFAULT
 
 QStringList allowedOrigins()
 {
-    QStringList origins;
-    const QStringList items =
-        valueOf("HOSTARA_ALLOWED_ORIGINS", HOSTARA_DEFAULT_ALLOWED_ORIGINS).split(QLatin1Char(','));
-    for (const QString &item : items) {
-        const QString trimmed = item.trimmed();
-        if (!trimmed.isEmpty())
-            origins << trimmed;
-    }
-    return origins;
+    return listOf("HOSTARA_ALLOWED_ORIGINS", HOSTARA_DEFAULT_ALLOWED_ORIGINS);
+}
+
+QString lockCloudCa() { return valueOf("HOSTARA_LOCK_CLOUD_CA", HOSTARA_DEFAULT_LOCK_CLOUD_CA); }
+
+QStringList serialPorts()
+{
+    return listOf("HOSTARA_SERIAL_PORTS", HOSTARA_DEFAULT_SERIAL_PORTS);
 }
 
 } // namespace Deployment

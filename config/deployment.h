@@ -16,5 +16,9 @@ QString updateFeedUrl();
 QString lockCloudHost();
 QString statusNotice();
 QStringList allowedOrigins();
+// A PEM file of an authority trusted for the lock cloud besides the system's; empty for none.
+QString lockCloudCa();
+// The serial port names to use instead of the system's list; empty when none are configured.
+QStringList serialPorts();
 
 } // namespace Deployment

@@ -14,6 +14,7 @@ const QStringList lockModels{
     "pld-proRFL-V10-57",
     "ylw-lock0918GaoJiV12",
     "adel-v7.1",
+    "tt-e3",
 };
 const QStringList idCardModels{
     "F200",

@@ -1,0 +1,420 @@
+#include "ttv3dll.h"
+
+#include "applog.h"
+#include "deployment.h"
+#include "driverfactory.h"
+#include "operatormessage.h"
+#include "resolveexport.h"
+#include "serialports.h"
+#include "staticdata.h"
+#include "vendortext.h"
+#include "winhttpclient.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+namespace {
+
+const LockDriverRegistrar<TTV3DLL> registrar("tt-e3");
+
+// A fetched configuration serves every request of the next 540 seconds.
+constexpr qint64 cacheSeconds = 540;
+const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// The cloud takes the form body only while it stays under 200 characters.
+constexpr int maxBodyLength = 200;
+
+const QString promptTitle = QStringLiteral("提示");
+const QString hotelInfoFailure = QStringLiteral("获取hotelInfo失败");
+const QString connectionFailure = QStringLiteral(
+    "抱歉，连接设备失败。请检查电脑是否已正确连接发卡器，或尝试关闭“通通酒店”软件后重新操作。");
+
+// Cache entries in the settings snapshot, never written to the settings file.
+const QString clientIdKey = QStringLiteral("clientId");
+const QString clientSecretKey = QStringLiteral("clientSecret");
+const QString hotelInfoKey = QStringLiteral("hotelInfo");
+const QString lastUpdatedKey = QStringLiteral("lastUpdated");
+
+const QMap<int, QString> &errorTable()
+{
+    static const QMap<int, QString> table{
+        {0, QStringLiteral("OK")},
+        {1, QStringLiteral("操作失败")},
+        {2, QStringLiteral("参数错误")},
+        {3, QStringLiteral("通信错误（指令发送错误）")},
+        {4, QStringLiteral("通信错误（指令读取错误，请重新插拔）")},
+        {5, QStringLiteral("通信错误（指令错误）")},
+        {6, QStringLiteral("密钥未设置")},
+        {7, QStringLiteral("操作失败，未进入发卡模式")},
+        {8, QStringLiteral("操作中断失败（停止发送空白卡操作时失败）")},
+        {9, QStringLiteral("操作中断（停止发送空白卡操作，原始操作返回）")},
+        {10, QStringLiteral("服务器地址未配置")},
+        {11, QStringLiteral("网络请求失败，请检查您的网络是否正常")},
+        {12, QStringLiteral("接口返回的数据不符合格式要求，请重新配置服务器")},
+        {13, QStringLiteral("hotelInfo无效")},
+        {14, QStringLiteral("非本酒店读卡器")},
+        {15, QStringLiteral("发卡器未初始化")},
+        {16, QStringLiteral("设备未连接，无法操作")},
+        {21, QStringLiteral("非IC卡（读取IC卡卡号时，放置卡片非IC卡）")},
+        {26, QStringLiteral("断开连接失败")},
+        {28, QStringLiteral("配置串口失败")},
+        {31, QStringLiteral("无法打开日志文件")},
+        {32, QStringLiteral("发卡器不支持该指令操作，请升级硬件版本")},
+        {33, QStringLiteral("发卡器不支持CPU卡操作")},
+        {34, QStringLiteral("暂不支持的循环模式")},
+        {35, QStringLiteral("扇区越界")},
+        {36, QStringLiteral("无可操作的扇区")},
+        {37, QStringLiteral("扇区数据不完整")},
+        {101, QStringLiteral("其它错误")},
+        {102, QStringLiteral("操作超时")},
+        {104, QStringLiteral("IC卡存储空间不足")},
+        {105, QStringLiteral("解密失败或密钥未配置")},
+        {106, QStringLiteral("卡解密失败")},
+        {107, QStringLiteral("IC卡内不存在该条数据")},
+        {108, QStringLiteral("密文校验失败")},
+        {109, QStringLiteral("酒店ID未配置")},
+        {110, QStringLiteral("非法操作，待挂失的卡片为当前卡片")},
+        {201, QStringLiteral("配置密钥失败")},
+        {202, QStringLiteral("配置卡密钥失败")},
+        {203, QStringLiteral("配置酒店信息失败")},
+        {301, QStringLiteral("数据解析的其他错误")},
+        {304, QStringLiteral("扇区空间不足")},
+        {305, QStringLiteral("密钥解密失败或未配置")},
+        {307, QStringLiteral("IC卡数据不存在")},
+        {308, QStringLiteral("需操作下一个扇区")},
+        {309, QStringLiteral("参数异常")},
+        {310, QStringLiteral("检索扇区数据异常")},
+        {420, QStringLiteral("数据未正常返回")},
+        {1001, QStringLiteral("配置服务器地址失败（内部使用，暂不开放）")},
+        {1002, QStringLiteral("获取设备注册信息列表失败（内部使用，暂不开放）")},
+        {1003, QStringLiteral("找不到相关的发卡器设备（内部使用，暂不开放）")},
+        {1004, QStringLiteral("设备已被占用（内部使用，暂不开放）")},
+        {1005, QStringLiteral("设备初始化失败，需要重新插拔（内部使用，暂不开放）")},
+        {1006, QStringLiteral("获取设备列表失败（内部使用，暂不开放）")},
+    };
+    return table;
+}
+
+// The operator's text for a library result, written to the log as it is.
+QString errorMessage(int code)
+{
+    const QString message =
+        errorTable().value(code, QStringLiteral("未知错误")) + QStringLiteral(" (错误码: %1)").arg(code);
+    AppLog(message);
+    return message;
+}
+
+// The credentials go into the form as they are, without percent-encoding, as the cloud expects.
+QByteArray requestBody(const QString &clientId, const QString &clientSecret)
+{
+    return "clientId=" + clientId.toUtf8() + "&clientSecret=" + clientSecret.toUtf8() +
+           "&date=" + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "000";
+}
+
+} // namespace
+
+bool CardEncoderApi::bind(HMODULE library)
+{
+    const bool complete =
+        library && resolveExport(library, "CE_ConfigServer", ConfigServer) &&
+        resolveExport(library, "CE_ConnectComm", ConnectComm) &&
+        resolveExport(library, "CE_DisconnectComm", DisconnectComm) &&
+        resolveExport(library, "CE_InitCardEncoder", InitCardEncoder) &&
+        resolveExport(library, "CE_InitCard", InitCard) &&
+        resolveExport(library, "CE_StopInitCard", StopInitCard) &&
+        resolveExport(library, "CE_WriteCard", WriteCard) &&
+        resolveExport(library, "CE_ClearCard", ClearCard) &&
+        resolveExport(library, "CE_ReadCard", ReadCard) &&
+        resolveExport(library, "CE_GetCardNo", GetCardNo) && resolveExport(library, "CE_Beep", Beep) &&
+        resolveExport(library, "CE_GetVersion", GetVersion) &&
+        resolveExport(library, "CE_InitConstructionCard", InitConstructionCard) &&
+        resolveExport(library, "CE_DeInitCard", DeInitCard) &&
+        resolveExport(library, "CE_CancelCard", CancelCard) &&
+        resolveExport(library, "CE_GetSectors", GetSectors) &&
+        resolveExport(library, "CE_SetSectors", SetSectors) && resolveExport(library, "CE_SetLog", SetLog);
+    if (!complete)
+        *this = CardEncoderApi();
+    return complete;
+}
+
+TTV3DLL::TTV3DLL() : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/ttv3")) {}
+
+TTV3DLL::~TTV3DLL()
+{
+    if (hDll_)
+        FreeLibrary(hDll_);
+}
+
+void TTV3DLL::fail(const QString &text)
+{
+    lastError = text;
+    AppLog(QStringLiteral("[ERROR] ") + text);
+}
+
+void TTV3DLL::libraryFailure(int code)
+{
+    lastError = errorMessage(code);
+    OperatorMessage::information(promptTitle, lastError);
+}
+
+bool TTV3DLL::loadDLL()
+{
+    if (hDll_)
+        return true;
+    const QString path = QString(pluginDir + QStringLiteral("/CardEncoder.dll")).replace('/', '\\');
+    hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
+    if (!hDll_) {
+        OperatorMessage::information(promptTitle, QStringLiteral("加载DLL失败: ") + path);
+        return false;
+    }
+    if (!api.bind(hDll_)) {
+        AppLog(QStringLiteral("[INFO] loadDLL: Failed to load DLL functions."));
+        // Released at once: a later load must not take an incomplete library for a usable one.
+        FreeLibrary(hDll_);
+        hDll_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool TTV3DLL::Init()
+{
+    if (!loadDLL())
+        return false;
+    const QStringList ports = serialPortNames();
+    if (ports.isEmpty()) {
+        fail(QStringLiteral("未找到可用串口"));
+        return false;
+    }
+    for (const QString &port : ports) {
+        const std::optional<QByteArray> name = VendorText::toLatin1(port);
+        if (!name) {
+            AppLog(QStringLiteral("[ERROR] Init: Port name beyond Latin-1, skipped: ") + port);
+            continue;
+        }
+        const int result = api.ConnectComm(name->constData());
+        if (result == 0)
+            return true;
+        lastError = errorMessage(result);
+    }
+    fail(QStringLiteral("无法连接设备，端口可能被占用，请关闭[通通酒店]再尝试"));
+    return false;
+}
+
+std::optional<QString> TTV3DLL::requestHotelInfo(const QString &clientId, const QString &clientSecret)
+{
+    WinHttpClient client;
+    const QString host = Deployment::lockCloudHost();
+    if (!client.setServer(1, host.toStdWString().c_str(), nullptr, 443, nullptr)) {
+        AppLog(QStringLiteral("[ERROR] fetchHotelInfo: The lock cloud host is not usable: ") + host);
+        return std::nullopt;
+    }
+    client.setRequest(L"POST", L"/v3/hotel/getInfo", requestBody(clientId, clientSecret).constData());
+    int systemError = 0;
+    int status = 0;
+    char response[WinHttpClient::ResponseCapacity + 1] = {};
+    const int result = client.send(&systemError, &status, response);
+    if (result != WinHttpClient::Ok || systemError != 0 || status != 200) {
+        AppLog(QStringLiteral("[ERROR] get hotelInfo failture, result:%1, error code:%2")
+                   .arg(systemError)
+                   .arg(status));
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(response, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    const QString hotelInfo = document.object().value(hotelInfoKey).toString();
+    if (hotelInfo.isEmpty())
+        return std::nullopt;
+    // The card functions take the configuration as Latin-1; one they cannot take is not applied.
+    if (!VendorText::toLatin1(hotelInfo)) {
+        AppLog(QStringLiteral("[ERROR] fetchHotelInfo: hotelInfo holds characters beyond Latin-1."));
+        return std::nullopt;
+    }
+    return hotelInfo;
+}
+
+bool TTV3DLL::fetchHotelInfo(const QString &clientId, const QString &clientSecret)
+{
+    if (!loadDLL()) {
+        AppLog(QStringLiteral("[ERROR] load dll failture."));
+        return false;
+    }
+
+    // The encoder keeps its connection and configuration; a fresh cache means both are in place,
+    // whichever credentials this request carries.
+    QMap<QString, QString> &cache = StaticData::settingsMap;
+    const QString lastUpdated = cache.value(lastUpdatedKey);
+    if (!cache.value(clientIdKey).isEmpty() && !cache.value(clientSecretKey).isEmpty() &&
+        !cache.value(hotelInfoKey).isEmpty() && !lastUpdated.isEmpty()) {
+        const QDateTime updated = QDateTime::fromString(lastUpdated, timeFormat);
+        if (updated.isValid() && updated.secsTo(QDateTime::currentDateTime()) <= cacheSeconds)
+            return true;
+    }
+
+    if (!Init()) {
+        fail(connectionFailure);
+        OperatorMessage::information(promptTitle, connectionFailure);
+        return false;
+    }
+    const std::optional<QString> hotelInfo = requestHotelInfo(clientId, clientSecret);
+    if (!hotelInfo)
+        return false;
+
+    // Cached only once the encoder took it: a refused configuration must not stand in for a
+    // working one for the next nine minutes.
+    const int result = api.InitCardEncoder(hotelInfo->toUtf8().constData());
+    if (result != 0) {
+        libraryFailure(result);
+        return false;
+    }
+    cache.insert(clientIdKey, clientId);
+    cache.insert(clientSecretKey, clientSecret);
+    cache.insert(hotelInfoKey, *hotelInfo);
+    cache.insert(lastUpdatedKey, QDateTime::currentDateTime().toString(timeFormat));
+    AppLog(QStringLiteral("[INFO] 配置发卡器成功"));
+    return true;
+}
+
+std::optional<QByteArray> TTV3DLL::prepare(LockCard *card, bool logCredentials)
+{
+    if (!card) {
+        fail(QStringLiteral("LockCard 指针为空"));
+        return std::nullopt;
+    }
+    const QString clientId = card->extra.value(clientIdKey).toString();
+    const QString clientSecret = card->extra.value(clientSecretKey).toString();
+    if (clientId.isEmpty() || clientSecret.isEmpty()) {
+        lastError = QStringLiteral("clientId 或 clientSecret 为空");
+        // The secret never reaches the log, whatever it holds.
+        AppLog(QStringLiteral("[ERROR] ") + lastError +
+               (logCredentials
+                    ? QStringLiteral("\nclientId: ") + clientId + QStringLiteral("\nclientSecret: ***")
+                    : QString()));
+        return std::nullopt;
+    }
+    if (requestBody(clientId, clientSecret).size() >= maxBodyLength) {
+        fail(QStringLiteral("clientId 或 clientSecret 过长"));
+        return std::nullopt;
+    }
+    if (!fetchHotelInfo(clientId, clientSecret)) {
+        fail(hotelInfoFailure);
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> hotelInfo =
+        VendorText::toLatin1(StaticData::settingsMap.value(hotelInfoKey));
+    if (!hotelInfo || hotelInfo->isEmpty()) {
+        fail(hotelInfoFailure);
+        return std::nullopt;
+    }
+    return hotelInfo;
+}
+
+char *TTV3DLL::ReadCard(LockCard *card)
+{
+    const std::optional<QByteArray> hotelInfo = prepare(card, true);
+    if (!hotelInfo)
+        return nullptr;
+    char *cardData = nullptr;
+    const int result = api.ReadCard(hotelInfo->constData(), &cardData);
+    if (result != 0) {
+        libraryFailure(result);
+        return nullptr;
+    }
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(cardData ? cardData : ""), &error);
+    if (error.error != QJsonParseError::NoError) {
+        fail(QStringLiteral("解析 JSON 失败: ") + error.errorString());
+        return nullptr;
+    }
+    const QJsonArray cards = document.object().value(QStringLiteral("hotelArray")).toArray();
+    if (cards.isEmpty()) {
+        fail(QStringLiteral("hotelArray 为空"));
+        return nullptr;
+    }
+    QJsonObject first = cards.first().toObject();
+    const QString mac = first.value(QStringLiteral("mac")).toString();
+    if (mac.isEmpty()) {
+        fail(QStringLiteral("mac 字段为空"));
+        return nullptr;
+    }
+    first.insert(QStringLiteral("lockNo"), mac);
+    const QByteArray json = QJsonDocument(first).toJson(QJsonDocument::Compact);
+    api.Beep(500, 1, 1);
+    return _strdup(json.constData());
+}
+
+bool TTV3DLL::WriteCard(LockCard *card)
+{
+    const std::optional<QByteArray> hotelInfo = prepare(card, false);
+    if (!hotelInfo)
+        return false;
+
+    const auto refuse = [this](const QString &text) {
+        fail(text);
+        return false;
+    };
+    if (card->mac.isEmpty())
+        return refuse(QStringLiteral("请先填写MAC地址，格式：AABBCCDDEEFF"));
+    if (card->buildNo.isEmpty())
+        return refuse(QStringLiteral("请先填写楼栋号，取值范围[0, 254]整数"));
+    // Compared unsigned, so a negative number is out of range too; text that is no number is 0.
+    const uint building = static_cast<uint>(card->buildNo.toInt());
+    if (building > 254)
+        return refuse(QStringLiteral("楼栋号填写错误，取值范围[0, 254]整数"));
+    if (card->floorNo.isEmpty())
+        return refuse(QStringLiteral("请先填写楼层号，取值范围[0, 255]整数"));
+    const uint floor = static_cast<uint>(card->floorNo.toInt());
+    if (floor > 255)
+        return refuse(QStringLiteral("楼层号填写错误，取值范围[0, 255]整数"));
+    if (card->expire == 0)
+        return refuse(QStringLiteral("请先填写有效期到期时间"));
+    const std::optional<QByteArray> mac = VendorText::toLatin1(QString(card->mac).remove(QLatin1Char(':')));
+    if (!mac)
+        return refuse(QStringLiteral("MAC地址格式错误，格式：AABBCCDDEEFF"));
+
+    int result = api.ClearCard(hotelInfo->constData());
+    if (result != 0) {
+        libraryFailure(result);
+        AppLog(lastError);
+        return false;
+    }
+    result = api.WriteCard(hotelInfo->constData(), static_cast<int>(building), static_cast<int>(floor),
+                           mac->constData(), card->expire, card->allowLockOut ? 1 : 0);
+    if (result != 0) {
+        libraryFailure(result);
+        return false;
+    }
+    api.Beep(500, 1, 1);
+    return true;
+}
+
+bool TTV3DLL::ClearCard(LockCard *card)
+{
+    return eraseCard(card);
+}
+
+bool TTV3DLL::CancelCard(LockCard *card)
+{
+    return eraseCard(card);
+}
+
+// This encoder cancels a card by erasing it, exactly as it clears one.
+bool TTV3DLL::eraseCard(LockCard *card)
+{
+    const std::optional<QByteArray> hotelInfo = prepare(card, false);
+    if (!hotelInfo)
+        return false;
+    const int result = api.ClearCard(hotelInfo->constData());
+    if (result != 0) {
+        libraryFailure(result);
+        return false;
+    }
+    api.Beep(500, 1, 1);
+    return true;
+}

@@ -1,0 +1,278 @@
+// The simulated CardEncoder.dll: a serial-port guest-card encoder that the hotel's configuration
+// text (hotelInfo) sets up. The device state is
+//   {"port": "COM3", "connected": bool, "hotelInfo": text, "present": bool, "card": {...}}
+// where "port" is the serial port the encoder hangs on (COM3 when absent), "present" false
+// means no card lies on it, and a missing "card" is a blank card. Connection and configuration
+// live in the state, so they outlast a release and reload of the library, as the device's do.
+#include "cardencodercodes.h"
+#include "simcall.h"
+#include "winapi.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cstring>
+
+namespace {
+
+const QString defaultPort = QStringLiteral("COM3");
+constexpr std::size_t maxText = 4096;
+
+// Texts handed out stay the library's until its next call that hands out one.
+QByteArray handedOut;
+
+char *handOut(const QByteArray &text)
+{
+    handedOut = text;
+    return handedOut.data();
+}
+
+QString latin1(const char *text)
+{
+    return QString::fromLatin1(text, static_cast<int>(strnlen(text, maxText)));
+}
+
+QString hotelOf(const QString &hotelInfo)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(hotelInfo.toUtf8());
+    return document.isObject() ? document.object().value("hotelId").toString() : QString();
+}
+
+void update(SimDevice &device, const QString &key, const QJsonValue &value)
+{
+    QJsonObject state = device.state();
+    if (value.isUndefined())
+        state.remove(key);
+    else
+        state.insert(key, value);
+    device.setState(state);
+}
+
+int connected(const QJsonObject &state)
+{
+    return state.value("connected").toBool() ? CeOk : CeNotConnected;
+}
+
+// What every card operation checks first: a connected, configured encoder, the hotel's own
+// configuration, and a card lying on it.
+int onCard(SimDevice &device, const char *hotelInfo, const std::function<int(const QJsonObject &)> &operation)
+{
+    const QJsonObject state = device.state();
+    if (connected(state) != CeOk)
+        return CeNotConnected;
+    const QString configuredHotel = hotelOf(state.value("hotelInfo").toString());
+    if (configuredHotel.isEmpty())
+        return CeNotConfigured;
+    if (!hotelInfo)
+        return CeBadArgument;
+    const QString hotel = hotelOf(latin1(hotelInfo));
+    if (hotel.isEmpty())
+        return CeBadHotelInfo;
+    if (hotel != configuredHotel)
+        return CeOtherHotel;
+    if (!state.value("present").toBool(true))
+        return CeTimedOut;
+    return operation(state.value("card").toObject());
+}
+
+QJsonValue argument(const char *text)
+{
+    return simkit::text(text, maxText);
+}
+
+} // namespace
+
+SIM_EXPORT int WINAPI CE_ConnectComm(const char *port)
+{
+    return simkit::run("CE_ConnectComm", {argument(port)}, [&](SimDevice &device) {
+        if (!port)
+            return int(CeBadArgument);
+        if (latin1(port) != device.state().value("port").toString(defaultPort))
+            return int(CeNoAnswer);
+        update(device, "connected", true);
+        return int(CeOk);
+    });
+}
+
+SIM_EXPORT int WINAPI CE_DisconnectComm()
+{
+    return simkit::run("CE_DisconnectComm", {}, [&](SimDevice &device) {
+        update(device, "connected", false);
+        return int(CeOk);
+    });
+}
+
+// The configuration arrives as UTF-8.
+SIM_EXPORT int WINAPI CE_InitCardEncoder(const char *hotelInfo)
+{
+    const QString text =
+        hotelInfo ? QString::fromUtf8(hotelInfo, static_cast<int>(strnlen(hotelInfo, maxText))) : QString();
+    return simkit::run("CE_InitCardEncoder", {hotelInfo ? QJsonValue(text) : QJsonValue()},
+                       [&](SimDevice &device) {
+                           if (connected(device.state()) != CeOk)
+                               return int(CeNotConnected);
+                           if (hotelOf(text).isEmpty())
+                               return int(CeBadHotelInfo);
+                           update(device, "hotelInfo", text);
+                           return int(CeOk);
+                       });
+}
+
+SIM_EXPORT int WINAPI CE_ReadCard(const char *hotelInfo, char **cardData)
+{
+    return simkit::run("CE_ReadCard", {argument(hotelInfo), simkit::output()}, [&](SimDevice &device) {
+        if (!cardData)
+            return int(CeBadArgument);
+        return onCard(device, hotelInfo, [&](const QJsonObject &card) {
+            QJsonArray cards;
+            if (!card.isEmpty())
+                cards.append(card);
+            *cardData =
+                handOut(QJsonDocument(QJsonObject{{"hotelArray", cards}}).toJson(QJsonDocument::Compact));
+            return int(CeOk);
+        });
+    });
+}
+
+SIM_EXPORT int WINAPI CE_WriteCard(const char *hotelInfo, int building, int floor, const char *mac,
+                                   int expire, unsigned char allowLockOut)
+{
+    const QJsonArray args{argument(hotelInfo), building, floor, argument(mac), expire, int(allowLockOut)};
+    return simkit::run("CE_WriteCard", args, [&](SimDevice &device) {
+        return onCard(device, hotelInfo, [&](const QJsonObject &) {
+            static const QRegularExpression macForm(QStringLiteral("^[0-9A-Fa-f]{12}$"));
+            if (building < 0 || building > 254 || floor < 0 || floor > 255 || !mac ||
+                !macForm.match(latin1(mac)).hasMatch() || expire <= 0 || allowLockOut > 1)
+                return int(CeBadArgument);
+            const QJsonObject card{{"hotelId", hotelOf(latin1(hotelInfo))},
+                                   {"mac", latin1(mac).toUpper()},
+                                   {"buildNo", building},
+                                   {"floorNo", floor},
+                                   {"expire", expire},
+                                   {"allowLockOut", allowLockOut == 1}};
+            update(device, "card", card);
+            return int(CeOk);
+        });
+    });
+}
+
+SIM_EXPORT int WINAPI CE_ClearCard(const char *hotelInfo)
+{
+    return simkit::run("CE_ClearCard", {argument(hotelInfo)}, [&](SimDevice &device) {
+        return onCard(device, hotelInfo, [&](const QJsonObject &) {
+            update(device, "card", QJsonValue::Undefined);
+            return int(CeOk);
+        });
+    });
+}
+
+SIM_EXPORT int WINAPI CE_Beep(int duration, int count, int interval)
+{
+    return simkit::run("CE_Beep", {duration, count, interval},
+                       [&](SimDevice &device) { return connected(device.state()); });
+}
+
+// The exports below complete the library's table; the program resolves them but calls none.
+
+SIM_EXPORT int WINAPI CE_ConfigServer(const char *address)
+{
+    return simkit::run("CE_ConfigServer", {argument(address)}, [&](SimDevice &device) {
+        if (!address)
+            return int(CeBadArgument);
+        update(device, "server", latin1(address));
+        return int(CeOk);
+    });
+}
+
+SIM_EXPORT int WINAPI CE_GetVersion(char **version)
+{
+    return simkit::run("CE_GetVersion", {simkit::output()}, [&](SimDevice &) {
+        if (!version)
+            return int(CeBadArgument);
+        *version = handOut("CardEncoder simulator 1.0");
+        return int(CeOk);
+    });
+}
+
+SIM_EXPORT int WINAPI CE_GetCardNo(const char *hotelInfo, char **cardNo)
+{
+    return simkit::run("CE_GetCardNo", {argument(hotelInfo), simkit::output()}, [&](SimDevice &device) {
+        if (!cardNo)
+            return int(CeBadArgument);
+        return onCard(device, hotelInfo, [&](const QJsonObject &card) {
+            *cardNo = handOut(card.value("mac").toString().toLatin1());
+            return int(CeOk);
+        });
+    });
+}
+
+// Puts the encoder into issuing mode for blank cards, and out of it.
+SIM_EXPORT int WINAPI CE_InitCard(const char *hotelInfo)
+{
+    return simkit::run("CE_InitCard", {argument(hotelInfo)}, [&](SimDevice &device) {
+        return onCard(device, hotelInfo, [](const QJsonObject &) { return int(CeOk); });
+    });
+}
+
+SIM_EXPORT int WINAPI CE_StopInitCard()
+{
+    return simkit::run("CE_StopInitCard", {}, [&](SimDevice &device) { return connected(device.state()); });
+}
+
+SIM_EXPORT int WINAPI CE_InitConstructionCard(const char *hotelInfo)
+{
+    return simkit::run("CE_InitConstructionCard", {argument(hotelInfo)}, [&](SimDevice &device) {
+        return onCard(device, hotelInfo, [&](const QJsonObject &) {
+            update(device, "card",
+                   QJsonObject{{"hotelId", hotelOf(latin1(hotelInfo))}, {"construction", true}});
+            return int(CeOk);
+        });
+    });
+}
+
+SIM_EXPORT int WINAPI CE_DeInitCard(const char *hotelInfo)
+{
+    return simkit::run("CE_DeInitCard", {argument(hotelInfo)}, [&](SimDevice &device) {
+        return onCard(device, hotelInfo, [&](const QJsonObject &) {
+            update(device, "card", QJsonValue::Undefined);
+            return int(CeOk);
+        });
+    });
+}
+
+SIM_EXPORT int WINAPI CE_CancelCard(const char *hotelInfo)
+{
+    return simkit::run("CE_CancelCard", {argument(hotelInfo)}, [&](SimDevice &device) {
+        return onCard(device, hotelInfo, [&](QJsonObject card) {
+            card.insert("cancelled", true);
+            update(device, "card", card);
+            return int(CeOk);
+        });
+    });
+}
+
+SIM_EXPORT int WINAPI CE_GetSectors(char **sectors)
+{
+    return simkit::run("CE_GetSectors", {simkit::output()}, [&](SimDevice &device) {
+        if (!sectors)
+            return int(CeBadArgument);
+        *sectors = handOut(device.state().value("sectors").toString("0-15").toLatin1());
+        return int(CeOk);
+    });
+}
+
+SIM_EXPORT int WINAPI CE_SetSectors(const char *sectors)
+{
+    return simkit::run("CE_SetSectors", {argument(sectors)}, [&](SimDevice &device) {
+        if (!sectors)
+            return int(CeBadArgument);
+        update(device, "sectors", latin1(sectors));
+        return int(CeOk);
+    });
+}
+
+SIM_EXPORT int WINAPI CE_SetLog(int enabled)
+{
+    return simkit::run("CE_SetLog", {enabled}, [&](SimDevice &) { return int(CeOk); });
+}
