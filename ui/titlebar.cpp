@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWindow>
 
 namespace {
 
@@ -93,7 +94,8 @@ void TitleBar::showNormalFrame()
 
 void TitleBar::on_minimizeButton_clicked()
 {
-    m_window->setWindowState(Qt::WindowMinimized);
+    // Kept maximised underneath, so that the window comes back as the window buttons show it.
+    m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
 }
 
 void TitleBar::on_restoreButton_clicked()
@@ -189,8 +191,11 @@ void TitleBar::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = true;
     m_startPos = event->globalPos();
-    if (m_window)
+    if (m_window) {
         m_windowPos = m_window->pos();
+        // Out of the maximised state the frame is placed under the cursor by hand below.
+        m_trySystemMove = !m_window->isMaximized();
+    }
 }
 
 void TitleBar::mouseMoveEvent(QMouseEvent *event)
@@ -204,6 +209,16 @@ void TitleBar::mouseMoveEvent(QMouseEvent *event)
         const int offset = int(float(m_normalWidth) * ratio);
         m_windowPos = QPoint(event->globalPos().x() - offset, event->globalPos().y() - height() / 4);
         return;
+    }
+    // Where the window manager offers to move the window, it does so with its own snapping and
+    // keeps the release to itself.
+    if (m_trySystemMove) {
+        m_trySystemMove = false;
+        QWindow *handle = m_window->windowHandle();
+        if (handle && handle->startSystemMove()) {
+            m_pressed = false;
+            return;
+        }
     }
     m_window->move(m_windowPos + (event->globalPos() - m_startPos));
 }
