@@ -5,6 +5,7 @@
 
 #include "qcefquery.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QString>
@@ -78,6 +79,8 @@ private:
 
     QTimer m_timer;
     QTime m_lastReadTime;
+    bool m_firstLoad = true;
+    QElapsedTimer m_pageLoad;
     std::unique_ptr<Ui::HostaraClass> m_form;
     QString m_pageUrl;
     QCefView *m_view = nullptr;
