@@ -14,7 +14,6 @@
 #include <QDebug>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWindow>
 
 namespace {
 
@@ -191,11 +190,8 @@ void TitleBar::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = true;
     m_startPos = event->globalPos();
-    if (m_window) {
+    if (m_window)
         m_windowPos = m_window->pos();
-        // Out of the maximised state the frame is placed under the cursor by hand below.
-        m_trySystemMove = !m_window->isMaximized();
-    }
 }
 
 void TitleBar::mouseMoveEvent(QMouseEvent *event)
@@ -209,16 +205,6 @@ void TitleBar::mouseMoveEvent(QMouseEvent *event)
         const int offset = int(float(m_normalWidth) * ratio);
         m_windowPos = QPoint(event->globalPos().x() - offset, event->globalPos().y() - height() / 4);
         return;
-    }
-    // Where the window manager offers to move the window, it does so with its own snapping and
-    // keeps the release to itself.
-    if (m_trySystemMove) {
-        m_trySystemMove = false;
-        QWindow *handle = m_window->windowHandle();
-        if (handle && handle->startSystemMove()) {
-            m_pressed = false;
-            return;
-        }
     }
     m_window->move(m_windowPos + (event->globalPos() - m_startPos));
 }

@@ -55,7 +55,6 @@ private:
     QPoint m_startPos;
     QPoint m_windowPos;
     bool m_pressed = false;
-    bool m_trySystemMove = false;
     int m_normalWidth = 1000;
     std::unique_ptr<Ui::titlebar> m_form;
     QWidget *m_window;
