@@ -6,9 +6,9 @@
 #include "singleapplication.h"
 #include "stylemanager.h"
 #include "terminationsignals.h"
+#include "translation.h"
 
 #include <QDebug>
-#include <QTranslator>
 
 #include <cstdlib>
 #include <iostream>
@@ -26,9 +26,8 @@ int main(int argc, char *argv[])
         return 0;
     quitOnTerminationSignals();
 
-    auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QCoreApplication::applicationDirPath() + QStringLiteral("/translations/pms_zh_CN.qm"))) {
-        QCoreApplication::installTranslator(translator.get());
+    auto translator = std::make_unique<Translation>();
+    if (translator->load(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"))) {
         std::cout << "Loaded Chinese translation." << std::endl;
     } else {
         translator.reset();

@@ -95,11 +95,24 @@ void Hostara::createView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_view, 0, 0, 1, 1);
-    // Start-up to first paint, for the front desk's support and the start-up benchmark.
-    connect(m_view, &QCefView::loadFinished, this, [](bool ok) {
-        AppLog(QStringLiteral("[INFO] Page load finished (%1) %2 ms after the program started.")
-                   .arg(ok ? QStringLiteral("ok") : QStringLiteral("failed"))
-                   .arg(millisecondsSinceProcessStart()));
+    // The first load is timed from the program's start, for the front desk's support and the
+    // start-up benchmark; a reload from its own start.
+    connect(m_view, &QCefView::loadStarted, this, [this] {
+        if (!m_firstLoad)
+            m_pageLoad.start();
+    });
+    connect(m_view, &QCefView::loadFinished, this, [this](bool ok) {
+        const QString result = ok ? QStringLiteral("ok") : QStringLiteral("failed");
+        if (m_firstLoad) {
+            m_firstLoad = false;
+            AppLog(QStringLiteral("[INFO] Page load finished (%1) %2 ms after the program started.")
+                       .arg(result)
+                       .arg(millisecondsSinceProcessStart()));
+        } else if (m_pageLoad.isValid()) {
+            AppLog(QStringLiteral("[INFO] Page load finished (%1) %2 ms after the load started.")
+                       .arg(result)
+                       .arg(m_pageLoad.elapsed()));
+        }
     });
     connect(m_view, &QCefView::cefQueryRequest, this,
             [this](int browserId, qint64 frameId, const QCefQuery &query) {
@@ -140,6 +153,8 @@ void Hostara::startUpdateCheck()
     m_updater = UpdateManager::getInstance();
     m_updater->setUseCustomInstallProcedures(feed, true);
     m_updater->setNotifyOnFinish(feed, false);
+    // The update boxes name the product, not the executable.
+    m_updater->setModuleName(feed, QStringLiteral("Hostara"));
     m_updater->checkForUpdates(feed);
     connect(WidMessageManage::instance(), &WidMessageManage::messageReceived, this,
             &Hostara::checkUpdateMessageReceived);
@@ -160,7 +175,13 @@ void Hostara::downloadFinished(QString url, QString filename)
     // After a redirect the checker (and so its downloader) goes by the address it was sent to.
     if (url != m_updater->getUpdater(Deployment::updateFeedUrl())->url())
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(filename));
+    // The program may only go once the installer has been taken over by the system.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(filename))) {
+        const QString path = QDir::toNativeSeparators(filename);
+        AppLog(QStringLiteral("[ERROR] Failed to start the installer: ") + path);
+        OperatorMessage::critical(QStringLiteral("错误"), QStringLiteral("无法启动安装程序: %1").arg(path));
+        return;
+    }
     ApplicationQuit::request();
 }
 

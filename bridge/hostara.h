@@ -6,6 +6,7 @@
 #include "qcefquery.h"
 #include "readinterval.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMainWindow>
 #include <QString>
@@ -96,6 +97,8 @@ private:
 
     QTimer m_timer;
     ReadInterval m_continuousReads;
+    bool m_firstLoad = true;
+    QElapsedTimer m_pageLoad;
     std::unique_ptr<Ui::HostaraClass> m_form;
     QString m_pageUrl;
     QCefView *m_view = nullptr;

@@ -165,6 +165,11 @@
         <translation>下载的更新已损坏，已被删除。请稍后重试。</translation>
     </message>
     <message>
+        <location filename="../update/downloader.cpp" line="214"/>
+        <source>The download failed: %1</source>
+        <translation>下载失败: %1</translation>
+    </message>
+    <message>
         <location filename="../update/downloadtexts.cpp" line="19"/>
         <source>%1 bytes</source>
         <translation>%1 字节</translation>

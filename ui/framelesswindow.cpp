@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWindow>
 
 namespace {
 
@@ -25,7 +27,8 @@ const QString inactiveMaximizedSheet = QStringLiteral("#Content_widget{border:1p
                                                       "border-radius:0px 0px 0px 0px; "
                                                       "background-color:palette(Window);}");
 
-constexpr qreal ShadowBlurRadius = 9.0;
+constexpr int ShadowBlurRadius = 9;
+constexpr qreal ContentCornerRadius = 5.0;
 
 Qt::CursorShape cursorOf(FramelessWindow::ResizeEdge edge)
 {
@@ -46,6 +49,31 @@ Qt::CursorShape cursorOf(FramelessWindow::ResizeEdge edge)
         break;
     }
     return Qt::ArrowCursor;
+}
+
+Qt::Edges edgesOf(FramelessWindow::ResizeEdge edge)
+{
+    switch (edge) {
+    case FramelessWindow::Top:
+        return Qt::TopEdge;
+    case FramelessWindow::Bottom:
+        return Qt::BottomEdge;
+    case FramelessWindow::Left:
+        return Qt::LeftEdge;
+    case FramelessWindow::Right:
+        return Qt::RightEdge;
+    case FramelessWindow::TopLeft:
+        return Qt::TopEdge | Qt::LeftEdge;
+    case FramelessWindow::BottomLeft:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case FramelessWindow::BottomRight:
+        return Qt::BottomEdge | Qt::RightEdge;
+    case FramelessWindow::TopRight:
+        return Qt::TopEdge | Qt::RightEdge;
+    case FramelessWindow::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -70,11 +98,7 @@ FramelessWindow::FramelessWindow(Hostara *host, QWidget *parent)
     setAttribute(Qt::WA_NoSystemBackground, false);
     setAttribute(Qt::WA_TranslucentBackground, false);
 
-    auto *shadow = new QGraphicsDropShadowEffect(m_form->Content_widget);
-    shadow->setBlurRadius(ShadowBlurRadius);
-    shadow->setColor(palette().color(QPalette::Highlight));
-    shadow->setOffset(0, 0);
-    m_form->Content_widget->setGraphicsEffect(shadow);
+    m_shadowColor = palette().color(QPalette::Highlight);
 
     m_leftPressed = false;
     m_edge = None;
@@ -89,6 +113,7 @@ void FramelessWindow::createTrayIcon()
 {
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setIcon(QIcon(QStringLiteral(":/frameless_images/varnel.png")));
+    m_trayIcon->setToolTip(QStringLiteral("Hostara"));
     m_trayIcon->setVisible(true);
 
     auto *menu = new QMenu(this);
@@ -107,22 +132,45 @@ void FramelessWindow::setContent(QWidget *widget)
     m_form->verticalLayout_3->addWidget(widget);
 }
 
+// The shadow is painted by the frame in a margin around the content: a graphics effect on an
+// ancestor of the browser view would stop the view's own surface from reaching the screen.
 void FramelessWindow::setContentDecoration(const QString &sheet, QPalette::ColorRole shadowRole)
 {
-    setContentDecoration(sheet);
-    auto *shadow = new QGraphicsDropShadowEffect(m_form->Content_widget);
-    shadow->setBlurRadius(ShadowBlurRadius);
-    shadow->setColor(palette().color(shadowRole));
-    shadow->setOffset(0, 0);
-    m_form->Content_widget->setGraphicsEffect(shadow);
+    m_form->Content_widget->setStyleSheet(sheet);
+    m_shadowColor = palette().color(shadowRole);
+    layout()->setContentsMargins(ShadowBlurRadius, ShadowBlurRadius, ShadowBlurRadius, ShadowBlurRadius);
+    update();
 }
 
 void FramelessWindow::setContentDecoration(const QString &sheet)
 {
-    layout()->setContentsMargins(0, 0, 0, 0);
     m_form->Content_widget->setStyleSheet(sheet);
-    // Replacing the effect deletes the one installed before.
-    m_form->Content_widget->setGraphicsEffect(nullptr);
+    m_shadowColor = QColor();
+    layout()->setContentsMargins(0, 0, 0, 0);
+    update();
+}
+
+void FramelessWindow::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_shadowColor.isValid())
+        return;
+    // Rings from the content's border outwards, fading as a blur of that radius would.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF content = m_form->Content_widget->geometry();
+    for (int ring = 1; ring <= ShadowBlurRadius; ++ring) {
+        const qreal fade = 1.0 - qreal(ring - 1) / ShadowBlurRadius;
+        QColor colour = m_shadowColor;
+        colour.setAlphaF(m_shadowColor.alphaF() * fade * fade);
+        QPainterPath outer;
+        outer.addRoundedRect(content.adjusted(-ring, -ring, ring, ring), ContentCornerRadius + ring,
+                             ContentCornerRadius + ring);
+        QPainterPath inner;
+        inner.addRoundedRect(content.adjusted(1 - ring, 1 - ring, ring - 1, ring - 1),
+                             ContentCornerRadius + ring - 1, ContentCornerRadius + ring - 1);
+        painter.fillPath(outer.subtracted(inner), colour);
+    }
 }
 
 void FramelessWindow::styleWindow(bool active, bool normalState)
@@ -139,8 +187,13 @@ void FramelessWindow::styleWindow(bool active, bool normalState)
 
 void FramelessWindow::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
 {
-    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-        show();
+    if (reason != QSystemTrayIcon::DoubleClick && reason != QSystemTrayIcon::Trigger)
+        return;
+    // show() alone leaves a minimised window minimised; a maximised one comes back maximised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 bool FramelessWindow::hasSystemTray() const
@@ -174,15 +227,16 @@ bool FramelessWindow::eventFilter(QObject *watched, QEvent *event)
     if (isMaximized())
         return QWidget::eventFilter(watched, event);
 
+    // The frame's own events reach its handlers anyway; only presses on the frame itself can
+    // start a resize, since the margin keeps every child off the outermost pixels.
+    if (watched == this)
+        return QWidget::eventFilter(watched, event);
+
     // Handled on the side: the event goes on to its receiver as it came.
     const bool accepted = event->isAccepted();
     switch (event->type()) {
     case QEvent::MouseMove:
         mouseMoveEvent(static_cast<QMouseEvent *>(event));
-        break;
-    case QEvent::MouseButtonPress:
-        if (watched == this)
-            mousePressEvent(static_cast<QMouseEvent *>(event));
         break;
     case QEvent::MouseButtonRelease:
         if (m_leftPressed)
@@ -271,6 +325,11 @@ void FramelessWindow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
+        return;
+    }
+    if (m_edge != None && windowHandle() && windowHandle()->startSystemResize(edgesOf(m_edge))) {
+        // The window manager resizes from here and keeps the release to itself.
+        m_edge = None;
         return;
     }
     m_leftPressed = true;

@@ -30,6 +30,8 @@ public:
     TitleBar *titleBar() const { return m_titleBar; }
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
     ResizeEdge edge() const { return m_edge; }
+    // The colour of the shadow around the content; invalid while there is none.
+    QColor shadowColor() const { return m_shadowColor; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -38,6 +40,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
     // Whether a hidden frame can be brought back from a tray icon.
     virtual bool hasSystemTray() const;
@@ -57,4 +60,5 @@ private:
     QSystemTrayIcon *m_trayIcon = nullptr;
     bool m_leftPressed = false;
     ResizeEdge m_edge = None;
+    QColor m_shadowColor;
 };

@@ -93,7 +93,8 @@ void TitleBar::showNormalFrame()
 
 void TitleBar::on_minimizeButton_clicked()
 {
-    m_window->setWindowState(Qt::WindowMinimized);
+    // Kept maximised underneath, so that the window comes back as the window buttons show it.
+    m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
 }
 
 void TitleBar::on_restoreButton_clicked()

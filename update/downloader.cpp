@@ -15,11 +15,14 @@
 #include <QIcon>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPixmap>
 
 namespace {
 
 const QString defaultFileName = QStringLiteral("hostara_update.exe");
 const int transferTimeoutMs = 10000;
+// The program's own icon, where the program has its chrome resources.
+const QString programIcon = QStringLiteral(":/frameless_images/varnel.png");
 
 quint32 secondsSinceEpoch()
 {
@@ -41,6 +44,13 @@ Downloader::Downloader(QWidget *parent)
     connect(m_ui->stopButton, &QPushButton::clicked, this, &Downloader::cancelDownload);
     connect(m_ui->openButton, &QPushButton::clicked, this, &Downloader::installUpdate);
     connect(m_manager.get(), &QNetworkAccessManager::authenticationRequired, this, &Downloader::authenticate);
+
+    const QPixmap icon(programIcon);
+    if (icon.isNull())
+        m_ui->updater_icon->hide();
+    else
+        m_ui->updater_icon->setPixmap(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_ui->updater_icon->setAlignment(Qt::AlignCenter);
 
     setFixedSize(minimumSizeHint());
 }
@@ -105,6 +115,7 @@ void Downloader::startDownload(const QUrl &url)
     m_ui->stopButton->setText(tr("Stop"));
     m_ui->downloadLabel->setText(tr("Downloading updates"));
     m_ui->timeLabel->setText(tr("Time remaining") + QStringLiteral(": ") + tr("unknown"));
+    m_ui->timeLabel->show();
 
     // A new attempt must not let an old transfer write into the new partial file or finish in
     // its name.
@@ -122,6 +133,7 @@ void Downloader::startDownload(const QUrl &url)
 
     m_reply = m_manager->get(request);
     m_received = 0;
+    m_hash.reset();
     m_startTime = secondsSinceEpoch();
 
     if (!m_downloadDir.exists())
@@ -211,13 +223,16 @@ void Downloader::finished()
     QNetworkReply *reply = m_reply;
     if (reply->error() != QNetworkReply::NoError) {
         QFile::remove(partialPath());
+        // A download the operator cancelled has hidden its window already.
+        if (isVisible())
+            showFailure(tr("The download failed: %1").arg(reply->errorString()));
         return;
     }
     if (!appendReceivedData()) {
         failSaving(partialPath());
         return;
     }
-    if (!m_expectedSha256.isEmpty() && !matchesExpectedSha256(partialPath())) {
+    if (!m_expectedSha256.isEmpty() && QString::fromLatin1(m_hash.result().toHex()) != m_expectedSha256) {
         rejectDamagedFile();
         return;
     }
@@ -324,20 +339,10 @@ bool Downloader::appendReceivedData()
     const QByteArray data = m_reply->readAll();
     m_received += data.size();
     QFile file(partialPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(data) != data.size())
         return false;
-    return file.write(data) == data.size();
-}
-
-bool Downloader::matchesExpectedSha256(const QString &path) const
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return false;
-    return QString::fromLatin1(hash.result().toHex()) == m_expectedSha256;
+    m_hash.addData(data);
+    return true;
 }
 
 // A partial installer must never be announced as finished: stop the transfer and drop the file.
@@ -346,14 +351,22 @@ void Downloader::failSaving(const QString &path)
     m_reply->disconnect(this);
     m_reply->abort();
     QFile::remove(partialPath());
-    m_ui->downloadLabel->setText(tr("The update cannot be saved."));
+    showFailure(tr("The update cannot be saved."));
     OperatorMessage::critical(tr("Updater"), tr("The update cannot be saved as %1.").arg(path));
 }
 
 void Downloader::rejectDamagedFile()
 {
     QFile::remove(partialPath());
-    m_ui->downloadLabel->setText(tr("The downloaded update is damaged and was deleted."));
+    showFailure(tr("The downloaded update is damaged and was deleted."));
     OperatorMessage::critical(
         tr("Updater"), tr("The downloaded update is damaged and was deleted. Please try again later."));
+}
+
+// A failed download shows what went wrong, no time remaining, and a way to close the window.
+void Downloader::showFailure(const QString &text)
+{
+    m_ui->downloadLabel->setText(text);
+    m_ui->timeLabel->hide();
+    m_ui->stopButton->setText(tr("Close"));
 }

@@ -2,6 +2,7 @@
 // sizes and time remaining, and announces the finished file.
 #pragma once
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QString>
 #include <QUrl>
@@ -60,9 +61,9 @@ private:
     QString partialPath() const;
     QString finalPath() const;
     bool appendReceivedData();
-    bool matchesExpectedSha256(const QString &path) const;
     void failSaving(const QString &path);
     void rejectDamagedFile();
+    void showFailure(const QString &text);
 
     QString m_urlId;
     quint32 m_startTime = 0;
@@ -75,5 +76,7 @@ private:
     bool m_useCustomInstallProcedures = false;
     bool m_mandatoryUpdate = false;
     QString m_expectedSha256;
+    // Of everything written to the partial file, so that checking costs no pass of its own.
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };

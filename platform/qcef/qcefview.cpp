@@ -49,6 +49,7 @@ QCefView::QCefView(const QString &url, const QCefSetting *setting, QWidget *pare
     });
     // A new document no longer waits for the old one's answers.
     connect(page, &QWebEnginePage::loadStarted, m_bridge, &PageBridge::forgetPendingQueries);
+    connect(page, &QWebEnginePage::loadStarted, this, &QCefView::loadStarted);
     connect(page, &QWebEnginePage::loadFinished, this, &QCefView::loadFinished);
 
     auto *layout = new QVBoxLayout(this);

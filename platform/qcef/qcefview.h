@@ -36,6 +36,7 @@ public:
 signals:
     // Once per query the page posts; frameId is 0 for the main frame.
     void cefQueryRequest(int browserId, qint64 frameId, const QCefQuery &query);
+    void loadStarted();
     void loadFinished(bool ok);
 
 private:

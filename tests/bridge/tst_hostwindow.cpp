@@ -87,7 +87,8 @@ private slots:
 
         QTRY_COMPARE(feed.requestsFor("/updates.json").size(), 2);
         QTRY_COMPARE(boxes.messages().size(), 1);
-        QVERIFY(boxes.messages()[0].text.contains("latest version"));
+        QVERIFY2(boxes.messages()[0].text.contains("latest version of Hostara"),
+                 qPrintable(boxes.messages()[0].text));
         qunsetenv("HOSTARA_UPDATE_FEED_URL");
     }
 
@@ -183,6 +184,25 @@ private slots:
         QCOMPARE(boxes.messages()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCoreApplication::processEvents();
         QCOMPARE(boxes.messages().size(), 1);
+    }
+
+    void anInstallerTheSystemCannotOpenKeepsTheProgram()
+    {
+        // The offscreen platform has no handler for files, as a system without one for ".exe".
+        qputenv("HOSTARA_UPDATE_FEED_URL", "http://127.0.0.1:1/updates.json");
+        LogFile::clear();
+        Hostara window(nullptr, 0);
+        OperatorMessage::Recorder boxes;
+        ApplicationQuit::Recorder quits;
+
+        emit UpdateManager::getInstance()->downloadFinished("http://127.0.0.1:1/updates.json",
+                                                            "/tmp/hostara_update.exe");
+        QCOMPARE(quits.count(), 0);
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].title, QString("错误"));
+        QCOMPARE(boxes.messages()[0].text, QString("无法启动安装程序: /tmp/hostara_update.exe"));
+        QVERIFY(LogFile::text().contains("[ERROR] Failed to start the installer: /tmp/hostara_update.exe"));
+        qunsetenv("HOSTARA_UPDATE_FEED_URL");
     }
 
     void theMessageHubDeliversEveryTypeWithItsValue()

@@ -1,9 +1,12 @@
 #include "hostara.h"
+#include "logfile.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
 #include "viewscript.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -36,6 +39,32 @@ private slots:
                 .toString()
                 .contains("unsupported method"),
             10000);
+    }
+
+    void aReloadLogsItsOwnDuration()
+    {
+        LogFile::clear();
+        Hostara window;
+        window.resize(1100, 740);
+        window.show();
+        const QRegularExpression line(
+            "Page load finished \\(ok\\) (\\d+) ms after the (program|load) started\\.");
+        const auto loads = [&] {
+            QList<QRegularExpressionMatch> found;
+            auto it = line.globalMatch(LogFile::text());
+            while (it.hasNext())
+                found << it.next();
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(loads().size(), 1, 30000);
+        QCOMPARE(loads()[0].captured(2), QString("program"));
+
+        QElapsedTimer reload;
+        reload.start();
+        window.handleRefreshRequest();
+        QTRY_COMPARE_WITH_TIMEOUT(loads().size(), 2, 30000);
+        QCOMPARE(loads()[1].captured(2), QString("load"));
+        QVERIFY(loads()[1].captured(1).toLongLong() <= reload.elapsed());
     }
 };
 

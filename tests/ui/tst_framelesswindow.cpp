@@ -5,14 +5,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cstdlib>
@@ -49,6 +50,28 @@ void sendMouse(QWidget *target, QEvent::Type type, const QPoint &global, Qt::Mou
 QWidget *contentWidget(FramelessWindow &frame)
 {
     return frame.findChild<QWidget *>("Content_widget");
+}
+
+// As the window delivers the pointer: to the widget under it, and while a button is held to the
+// widget that took the press.
+void pointer(FramelessWindow &frame, QEvent::Type type, const QPoint &global)
+{
+    static QPointer<QWidget> pressed;
+    QWidget *target = pressed ? pressed.data() : frame.childAt(frame.mapFromGlobal(global));
+    if (!target)
+        target = &frame;
+    if (type == QEvent::MouseButtonPress)
+        pressed = target;
+    else if (type == QEvent::MouseButtonRelease)
+        pressed = nullptr;
+    sendMouse(target, type, global, type == QEvent::MouseMove && !pressed ? Qt::NoButton : Qt::LeftButton);
+}
+
+// The colour the frame paints halfway through the shadow on its left side.
+QColor shadowPixel(FramelessWindow &frame)
+{
+    const QImage image = frame.grab().toImage();
+    return image.pixelColor(4, image.height() / 2);
 }
 
 } // namespace
@@ -100,6 +123,7 @@ private slots:
         frame = std::make_unique<FramelessWindow>(nullptr);
         QSystemTrayIcon *tray = frame->trayIcon();
         QVERIFY(!tray->icon().isNull());
+        QCOMPARE(tray->toolTip(), QString("Hostara"));
         QVERIFY(tray->contextMenu());
         QStringList entries;
         for (QAction *action : tray->contextMenu()->actions())
@@ -192,6 +216,12 @@ private slots:
         QTest::newRow("top edge past the minimum height")
             << QPoint(600, 100) << QPoint(600, 250) << normalGeometry;
         QTest::newRow("right edge") << QPoint(1299, 500) << QPoint(1400, 500) << QRect(100, 100, 1300, 900);
+        QTest::newRow("right edge beside the title bar")
+            << QPoint(1299, 120) << QPoint(1360, 120) << QRect(100, 100, 1260, 900);
+        QTest::newRow("left edge beside the title bar")
+            << QPoint(100, 120) << QPoint(60, 120) << QRect(60, 100, 1240, 900);
+        QTest::newRow("top edge above the title bar")
+            << QPoint(700, 100) << QPoint(700, 70) << QRect(100, 70, 1200, 930);
         QTest::newRow("bottom edge") << QPoint(600, 999) << QPoint(600, 950) << QRect(100, 100, 1200, 850);
         QTest::newRow("bottom right corner")
             << QPoint(1299, 999) << QPoint(1350, 1050) << QRect(100, 100, 1250, 950);
@@ -209,18 +239,17 @@ private slots:
         QFETCH(QPoint, to);
         QFETCH(QRect, expected);
         FramelessWindow &window = normalFrame();
-        QWidget *content = contentWidget(window);
 
-        sendMouse(content, QEvent::MouseMove, grab, Qt::NoButton);
+        pointer(window, QEvent::MouseMove, grab);
         QVERIFY(window.edge() != FramelessWindow::None);
-        sendMouse(content, QEvent::MouseButtonPress, grab, Qt::LeftButton);
-        sendMouse(content, QEvent::MouseMove, to, Qt::LeftButton);
+        pointer(window, QEvent::MouseButtonPress, grab);
+        pointer(window, QEvent::MouseMove, to);
         QCOMPARE(window.geometry(), expected);
 
-        sendMouse(content, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+        pointer(window, QEvent::MouseButtonRelease, to);
         QCOMPARE(window.edge(), FramelessWindow::None);
         QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
-        sendMouse(content, QEvent::MouseMove, to + QPoint(30, 30), Qt::NoButton);
+        pointer(window, QEvent::MouseMove, to + QPoint(30, 30));
         QCOMPARE(window.geometry(), expected);
     }
 
@@ -271,6 +300,12 @@ private slots:
             frame->hide();
             emit frame->trayIcon()->activated(QSystemTrayIcon::DoubleClick);
             QVERIFY(frame->isVisible());
+            frame->titleBar()->findChild<QToolButton *>("minimizeButton")->click();
+            QVERIFY(frame->isMinimized());
+            emit frame->trayIcon()->activated(QSystemTrayIcon::Trigger);
+            QVERIFY(frame->isVisible());
+            QVERIFY(!frame->isMinimized());
+            QVERIFY(frame->isMaximized());
         } else {
             QVERIFY(frame->isVisible());
             QVERIFY(frame->isMinimized());
@@ -281,19 +316,25 @@ private slots:
     {
         frame = std::make_unique<FramelessWindow>(nullptr);
         QWidget *content = contentWidget(*frame);
-        QVERIFY(!content->graphicsEffect());
+        QVERIFY(!frame->shadowColor().isValid());
         QVERIFY(content->styleSheet().contains("border:1px solid palette(dark); border-radius:0px"));
+        const QColor window = frame->palette().color(QPalette::Window);
+        QCOMPARE(shadowPixel(*frame), frame->palette().color(QPalette::Window));
 
         frame->showNormal();
         QVERIFY(content->styleSheet().contains("border:1px solid palette(highlight); border-radius:5px"));
-        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(content->graphicsEffect());
-        QVERIFY(shadow);
-        QCOMPARE(shadow->color(), frame->palette().color(QPalette::Highlight));
-        QCOMPARE(shadow->blurRadius(), 9.0);
-        QCOMPARE(shadow->offset(), QPointF(0, 0));
+        QCOMPARE(frame->shadowColor(), frame->palette().color(QPalette::Highlight));
+        // Painted by the frame around the content, never by an effect over the page.
+        QVERIFY(!content->graphicsEffect());
+        QCOMPARE(frame->layout()->contentsMargins(), QMargins(9, 9, 9, 9));
+        const QColor highlight = frame->palette().color(QPalette::Highlight);
+        QTRY_VERIFY(shadowPixel(*frame) != window);
+        const QColor shade = shadowPixel(*frame);
+        QVERIFY(qAbs(shade.blue() - highlight.blue()) < qAbs(window.blue() - highlight.blue()));
 
         frame->showMaximized();
-        QVERIFY(!content->graphicsEffect());
+        QVERIFY(!frame->shadowColor().isValid());
+        QCOMPARE(frame->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
         QVERIFY(content->styleSheet().contains("palette(dark)"));
     }
 
@@ -323,17 +364,14 @@ private slots:
         frame = std::make_unique<FramelessWindow>(nullptr);
         QWidget *content = contentWidget(*frame);
         frame->styleWindow(true, true);
-        QPointer<QGraphicsEffect> previous = content->graphicsEffect();
 
         frame->styleWindow(active, normalState);
         QVERIFY(content->styleSheet().startsWith("#Content_widget{" + border));
-        QVERIFY(!previous); // the shadow before is gone, not leaked
-        auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(content->graphicsEffect());
+        QVERIFY(!content->graphicsEffect());
         if (shadowRole < 0) {
-            QVERIFY(!shadow);
+            QVERIFY(!frame->shadowColor().isValid());
         } else {
-            QVERIFY(shadow);
-            QCOMPARE(shadow->color(), frame->palette().color(QPalette::ColorRole(shadowRole)));
+            QCOMPARE(frame->shadowColor(), frame->palette().color(QPalette::ColorRole(shadowRole)));
         }
     }
 };

@@ -35,6 +35,19 @@ class TestDownloader : public QObject
     QPushButton *button(const char *name) const { return m_downloader->findChild<QPushButton *>(name); }
     QString inDownloads(const QString &name) const { return m_downloads->filePath(name); }
 
+    // No time remaining and no way on but closing; closing hides the window.
+    void showsAFailureToClose()
+    {
+        QVERIFY(m_downloader->isVisible());
+        QVERIFY(m_downloader->findChild<QLabel *>("timeLabel")->isHidden());
+        QVERIFY(button("openButton")->isHidden());
+        QCOMPARE(button("stopButton")->text(), QString("Close"));
+        OperatorMessage::Recorder noQuestion;
+        button("stopButton")->click();
+        QVERIFY(noQuestion.messages().isEmpty());
+        QVERIFY(!m_downloader->isVisible());
+    }
+
     void download(const QByteArray &path, const QString &fileName)
     {
         m_downloader->setFileName(fileName);
@@ -223,6 +236,9 @@ private slots:
         QVERIFY(!QFile::exists(inDownloads("broken.exe")));
         QVERIFY(!QFile::exists(inDownloads("broken.exe.part")));
         QCOMPARE(m_finished->count(), 0);
+        QVERIFY2(label("downloadLabel").startsWith("The download failed: "),
+                 qPrintable(label("downloadLabel")));
+        showsAFailureToClose();
     }
 
     void startRemovesLeftoversOfAnEarlierAttempt()
@@ -306,24 +322,33 @@ private slots:
 
     void verifiesTheInstallerAgainstItsSha256_data()
     {
+        QTest::addColumn<qint64>("size"); // of a generated body; -1 for the short one
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("accepted");
 
         const QByteArray body = "an installer with a known hash";
         const QString right = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
-        QTest::newRow("matching hash") << right << true;
-        QTest::newRow("matching hash in capitals") << right.toUpper() << true;
-        QTest::newRow("different hash") << QString(64, QLatin1Char('0')) << false;
-        QTest::newRow("malformed hash") << "not-a-hash" << false;
+        const qint64 large = 6 * 1024 * 1024 + 7;
+        const QString rightForLarge =
+            QCryptographicHash::hash(TestHttpServer::generatedBody(large), QCryptographicHash::Sha256)
+                .toHex();
+        QTest::newRow("matching hash") << qint64(-1) << right << true;
+        QTest::newRow("matching hash in capitals") << qint64(-1) << right.toUpper() << true;
+        QTest::newRow("different hash") << qint64(-1) << QString(64, QLatin1Char('0')) << false;
+        QTest::newRow("malformed hash") << qint64(-1) << "not-a-hash" << false;
+        QTest::newRow("large installer arriving in many pieces") << large << rightForLarge << true;
+        QTest::newRow("large installer with another hash") << large << right << false;
     }
 
     void verifiesTheInstallerAgainstItsSha256()
     {
+        QFETCH(qint64, size);
         QFETCH(QString, expected);
         QFETCH(bool, accepted);
 
         Response response;
         response.body = "an installer with a known hash";
+        response.generatedSize = size;
         m_server.route("/hashed", response);
         OperatorMessage::Recorder messages;
         m_downloader->setExpectedSha256(expected);
@@ -335,6 +360,7 @@ private slots:
         QVERIFY(!QFile::exists(inDownloads("hashed.exe.part")));
         if (accepted) {
             QVERIFY(messages.messages().isEmpty());
+            QCOMPARE(m_finished->count(), 1);
             return;
         }
         QCOMPARE(m_finished->count(), 0);
@@ -344,6 +370,7 @@ private slots:
         QCOMPARE(messages.messages()[0].title, QString("Updater"));
         QCOMPARE(messages.messages()[0].text,
                  QString("The downloaded update is damaged and was deleted. Please try again later."));
+        showsAFailureToClose();
     }
 
     void anUnwritableFileIsNeverAnnounced()
@@ -364,6 +391,8 @@ private slots:
         QCOMPARE(messages.messages()[0].kind, OperatorMessage::Kind::Critical);
         QCOMPARE(messages.messages()[0].text,
                  QString("The update cannot be saved as %1.").arg(inDownloads("blocked.exe.part")));
+        QCOMPARE(label("downloadLabel"), QString("The update cannot be saved."));
+        showsAFailureToClose();
     }
 
     void cancellingAsksAndQuitsOnlyAMandatoryUpdate_data()
