@@ -14,6 +14,7 @@
 #include "processuptime.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
+#include "systemopen.h"
 #include "ui_hostara.h"
 #include "updatemanager.h"
 #include "updater.h"
@@ -23,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGridLayout>
 #include <QJsonDocument>
@@ -176,7 +176,7 @@ void Hostara::downloadFinished(QString url, QString filename)
     if (url != m_updater->getUpdater(Deployment::updateFeedUrl())->url())
         return;
     // The program may only go once the installer has been taken over by the system.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(filename))) {
+    if (!openWithSystem(filename)) {
         const QString path = QDir::toNativeSeparators(filename);
         AppLog(QStringLiteral("[ERROR] Failed to start the installer: ") + path);
         OperatorMessage::critical(QStringLiteral("错误"), QStringLiteral("无法启动安装程序: %1").arg(path));

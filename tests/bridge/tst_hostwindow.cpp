@@ -1,4 +1,5 @@
 #include "applicationquit.h"
+#include "desktopprograms.h"
 #include "hostara.h"
 #include "logfile.h"
 #include "operatormessage.h"
@@ -96,6 +97,7 @@ private slots:
     {
         qputenv("HOSTARA_UPDATE_FEED_URL", "http://127.0.0.1:1/updates.json");
         Hostara window(nullptr, 0);
+        DesktopPrograms desktop("wine.desktop");
         UrlRecorder opened({"file"});
         ApplicationQuit::Recorder quits;
 
@@ -147,6 +149,7 @@ private slots:
         qputenv("HOSTARA_UPDATE_FEED_URL", feedUrl.toUtf8());
         OperatorMessage::Recorder boxes;
         boxes.answerNext(QMessageBox::Yes);
+        DesktopPrograms desktop("wine.desktop");
         UrlRecorder opened({"file"});
         ApplicationQuit::Recorder quits;
 
@@ -188,16 +191,18 @@ private slots:
 
     void anInstallerTheSystemCannotOpenKeepsTheProgram()
     {
-        // The offscreen platform has no handler for files, as a system without one for ".exe".
         qputenv("HOSTARA_UPDATE_FEED_URL", "http://127.0.0.1:1/updates.json");
         LogFile::clear();
         Hostara window(nullptr, 0);
         OperatorMessage::Recorder boxes;
+        DesktopPrograms desktop(""); // no program for a Windows installer, as on this platform
+        UrlRecorder opened({"file"});
         ApplicationQuit::Recorder quits;
 
         emit UpdateManager::getInstance()->downloadFinished("http://127.0.0.1:1/updates.json",
                                                             "/tmp/hostara_update.exe");
         QCOMPARE(quits.count(), 0);
+        QVERIFY(opened.urls().isEmpty());
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("错误"));
         QCOMPARE(boxes.messages()[0].text, QString("无法启动安装程序: /tmp/hostara_update.exe"));
