@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { connectChannel, startProgram } from './lib/program.mjs';
+import { simulatedDesk } from './lib/desk.mjs';
 
 const lockVer = 'tt-e3';
 const credentials = { clientId: 'hotel-e2e', clientSecret: 'e2e-secret-value' };
@@ -15,8 +15,6 @@ const standIn = fileURLToPath(new URL('../../simulators/lockcloud/lockcloud.py',
 const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-ttv3-'));
 const journal = path.join(workDir, 'requests.jsonl');
 let cloud;
-let program;
-let page;
 
 function startCloud() {
     const child = spawn('python3', [standIn, '--port', '0', '--cert-dir', workDir, '--journal', journal,
@@ -33,30 +31,23 @@ function startCloud() {
     });
 }
 
+// The cloud starts first and goes last: the program's hooks stand between its own.
 before(async () => {
     cloud = await startCloud();
-    program = await startProgram({
-        env: {
-            HOSTARA_SIM_DIR: workDir,
-            HOSTARA_LOCK_CLOUD_HOST: cloud.host,
-            HOSTARA_LOCK_CLOUD_CA: path.join(workDir, 'cert.pem'),
-            HOSTARA_SERIAL_PORTS: 'COM3',
-        },
-    });
-    page = await connectChannel();
 });
-after(async () => {
-    page.close();
-    await program.stop();
-    program.remove();
+const desk = simulatedDesk({
+    simDir: workDir,
+    env: () => ({
+        HOSTARA_LOCK_CLOUD_HOST: cloud.host,
+        HOSTARA_LOCK_CLOUD_CA: path.join(workDir, 'cert.pem'),
+        HOSTARA_SERIAL_PORTS: 'COM3',
+    }),
+});
+const { call } = desk;
+after(() => {
     cloud.child.kill('SIGTERM');
     fs.rmSync(workDir, { recursive: true, force: true });
 });
-
-async function call(request) {
-    page.send(request);
-    return page.nextReply();
-}
 
 test('a guest card is written for a lock, read back, and cleared', async () => {
     const cardInfo = { ...credentials, mac: 'AA:BB:CC:DD:EE:0F', buildNo: '3', floorNo: '7', roomNo: '307',
@@ -80,7 +71,7 @@ test('a guest card is written for a lock, read back, and cleared', async () => {
     const requests = fs.readFileSync(journal, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
     assert.equal(requests.length, 1);
     assert.match(requests[0].body, /^clientId=hotel-e2e&clientSecret=e2e-secret-value&date=\d{13}$/);
-    const log = program.logText();
+    const log = desk.program.logText();
     assert.equal(log.split('[INFO] 配置发卡器成功').length - 1, 1);
     assert.match(log, /\[ERROR\] hotelArray 为空/);
     assert.doesNotMatch(log, /e2e-secret-value/);
@@ -89,10 +80,10 @@ test('a guest card is written for a lock, read back, and cleared', async () => {
 test('a request without credentials fails without reaching the cloud', async () => {
     const reply = await call({ method: 'clearLockCard', lockVer, cardInfo: { clientId: 'hotel-e2e' } });
     assert.deepEqual(reply, { succeed: false, method: 'clearLockCard' });
-    assert.match(program.logText(), /\[ERROR\] clientId 或 clientSecret 为空/);
+    assert.match(desk.program.logText(), /\[ERROR\] clientId 或 clientSecret 为空/);
 });
 
 test('after the card requests the program ends cleanly', async () => {
-    page.close();
-    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+    desk.page.close();
+    assert.deepEqual(await desk.program.stop('SIGTERM'), { code: 0, signal: null });
 });
