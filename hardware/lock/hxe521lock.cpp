@@ -5,6 +5,7 @@
 #include "guestvalidity.h"
 #include "operatormessage.h"
 #include "resolveexport.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -160,8 +161,7 @@ bool HXE521Lock::loadDLL()
     if (hDll_)
         return true;
 
-    const QString path =
-        QString(pluginDir + QStringLiteral("/HXLOCKSDK_E1.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/HXLOCKSDK_E1.dll"));
     hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
     if (!hDll_) {
         OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + path);

@@ -4,6 +4,7 @@
 #include "driverfactory.h"
 #include "operatormessage.h"
 #include "prorflapi.h"
+#include "vendorlibrary.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -48,8 +49,7 @@ bool YLWLock0918GaoJiV12::LoadDLL()
 {
     if (hDll_)
         return true;
-    const QString path =
-        QString(pluginDir + QStringLiteral("/proRFL.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/proRFL.dll"));
     hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
     if (!hDll_) {
         OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + path);

@@ -1,0 +1,26 @@
+#include "vendorlibrary.h"
+
+#include "applog.h"
+#include "operatormessage.h"
+
+#include <QFile>
+
+namespace VendorLibrary {
+
+QString windowsPath(const QString &path)
+{
+    return QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+bool checkPresent(const QString &path)
+{
+    // Checked in the file system's own form: backslashes separate only on Windows.
+    if (QFile::exists(path))
+        return true;
+    const QString shown = windowsPath(path);
+    AppLog(QStringLiteral("[ERROR] LoadDLL: DLL file does not exist: ") + shown);
+    OperatorMessage::information(QStringLiteral("错误"), QStringLiteral("DLL 文件不存在: ") + shown);
+    return false;
+}
+
+} // namespace VendorLibrary
