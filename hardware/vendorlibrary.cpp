@@ -23,4 +23,13 @@ bool checkPresent(const QString &path)
     return false;
 }
 
+HMODULE loadOrTell(const QString &path)
+{
+    const QString shown = windowsPath(path);
+    const HMODULE library = LoadLibraryA(shown.toLocal8Bit().constData());
+    if (!library)
+        OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + shown);
+    return library;
+}
+
 } // namespace VendorLibrary

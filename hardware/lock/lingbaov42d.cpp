@@ -90,11 +90,10 @@ bool LingBaoV42d::loadDLL()
     const QString libraryPath = pluginDir + QStringLiteral("/LCRFRW_SDK.dll");
     if (!VendorLibrary::checkPresent(libraryPath))
         return false;
-    const QString path = VendorLibrary::windowsPath(libraryPath);
-    hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
+    hDll_ = VendorLibrary::loadOrTell(libraryPath);
     if (!hDll_) {
-        AppLog(QStringLiteral("[ERROR] loadDLL: Failed to load DLL: ") + path);
-        OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + path);
+        AppLog(QStringLiteral("[ERROR] loadDLL: Failed to load DLL: ") +
+               VendorLibrary::windowsPath(libraryPath));
         return false;
     }
 
