@@ -63,9 +63,6 @@ class TestAdelV71 : public LockBench
 public:
     TestAdelV71() : LockBench(model) {}
 
-private:
-    QJsonObject read(LockCard *card) { return DriverTest::takeJson(driver()->ReadCard(card)); }
-
 private slots:
     void initTestCase() { DriverTest::pinDeskTimeZone(); }
 
@@ -198,7 +195,7 @@ private slots:
 
         device.clearJournal();
         LockCard request = adelCard("stale");
-        QJsonObject card = read(&request);
+        QJsonObject card = readCard(&request);
         QCOMPARE(card["roomNo"].toString(), QString("120300"));
         QCOMPARE(card["lockNo"].toString(), QString("120300"));
         QCOMPARE(card["cardNo"].toString(), QString("100001"));
@@ -212,7 +209,7 @@ private slots:
         cancel.cardNo = "100001";
         QVERIFY(driver()->CancelCard(&cancel));
         QCOMPARE(argsOf("LostCard"), (QJsonArray{"120300", 100001}));
-        read(&request);
+        readCard(&request);
         QCOMPARE(request.extra["cardStatus"].toString(), QString("2"));
 
         device.clearJournal();
@@ -226,7 +223,7 @@ private slots:
         QVERIFY(driver()->ClearCard(&clear));
         QCOMPARE(argsOf("EraseCard"), (QJsonArray{0, 0, 0}));
         LogFile::clear();
-        QVERIFY(read(&request).isEmpty());
+        QVERIFY(readCard(&request).isEmpty());
         QVERIFY(LogFile::messages().contains("[DEBUG] ReadCard: Read card result: 18"));
     }
 

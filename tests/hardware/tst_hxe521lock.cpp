@@ -44,7 +44,7 @@ private:
     QJsonObject read()
     {
         LockCard request = guestCard("stale", "stale");
-        return DriverTest::takeJson(driver()->ReadCard(&request));
+        return readCard(&request);
     }
 
 private slots:

@@ -40,9 +40,6 @@ class TestLingBaoV42d : public LockBench
 public:
     TestLingBaoV42d() : LockBench(model) {}
 
-private:
-    QJsonObject read(LockCard *card) { return DriverTest::takeJson(driver()->ReadCard(card)); }
-
 private slots:
     void initTestCase() { DriverTest::pinDeskTimeZone(); }
 
@@ -80,7 +77,7 @@ private slots:
         LockCard request;
         request.roomNo = "305";
         request.lockNo = "stale";
-        const QJsonObject json = read(&request);
+        const QJsonObject json = readCard(&request);
         QCOMPARE(json, (QJsonObject{{"roomNo", "305"},
                                     {"lockNo", "0305"},
                                     {"cardNo", "3107250001"},
@@ -114,7 +111,7 @@ private slots:
         QFETCH(QJsonObject, state);
         device.setState(state);
         LockCard card;
-        QVERIFY(read(&card).isEmpty());
+        QVERIFY(readCard(&card).isEmpty());
         QCOMPARE(LogFile::messages().mid(0, 9),
                  opened.mid(0, 1) + QStringList{"[INFO] ReadCard: Reading card."} + opened.mid(1) +
                      (QStringList{"[DEBUG] Calling pTemReadDoorCard...",

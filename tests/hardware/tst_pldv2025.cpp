@@ -40,7 +40,7 @@ private:
         card.hotelId = hotelId;
         card.roomNo = "305";
         card.lockNo = "stale";
-        return DriverTest::takeJson(driver()->ReadCard(&card));
+        return readCard(&card);
     }
 
 private slots:

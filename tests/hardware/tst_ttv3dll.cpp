@@ -53,7 +53,7 @@ private:
 
     bool clear(LockCard record) { return driver()->ClearCard(&record); }
 
-    QJsonObject read(LockCard record) { return DriverTest::takeJson(driver()->ReadCard(&record)); }
+    QJsonObject read(LockCard record) { return readCard(&record); }
 
     QStringList boxTexts() const
     {

@@ -101,6 +101,8 @@ public:
 protected:
     std::shared_ptr<AbstractLock> driver() const { return LockFactory::instance()->create(m_model); }
     bool write(LockCard card) const { return driver()->WriteCard(&card); }
+    // The card as the page gets it; empty when the read fails.
+    QJsonObject readCard(LockCard *card) const { return DriverTest::takeJson(driver()->ReadCard(card)); }
 
 private:
     QString m_model;
