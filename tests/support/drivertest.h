@@ -81,12 +81,12 @@ protected:
         boxes.clear();
     }
 
-    // The case showed exactly one box, an information box with that text.
-    void expectOneBox(const QString &text, const QString &title = QStringLiteral("提示")) const
+    // The case showed exactly one box: the drivers' prompt, an information box with that text.
+    void expectOneBox(const QString &text) const
     {
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Information);
-        QCOMPARE(boxes.messages()[0].title, title);
+        QCOMPARE(boxes.messages()[0].title, QString("提示"));
         QCOMPARE(boxes.messages()[0].text, text);
     }
 };
