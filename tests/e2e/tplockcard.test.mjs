@@ -1,6 +1,6 @@
 // The two encoders on the TP interface of LockSDK.dll, from the page's side. A failed read shows
 // the operator a box, which the test answers as the operator would, with the Enter key.
-import { after, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -19,9 +19,9 @@ const desk = simulatedDesk({
     simDir,
     display: true,
     env: { HOME: home, TMPDIR: scratch, HOSTARA_UPDATE_FEED_URL: 'http://127.0.0.1:9/updates.json' },
+    teardown: () => fs.rmSync(scratch, { recursive: true, force: true }),
 });
 const { call } = desk;
-after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // Waits for the program's "提示" box, then presses Enter on it; resolves with the box's window.
 async function dismissBox() {

@@ -1,6 +1,6 @@
 // The tt-e3 encoder from the page's side: the program fetches the hotel's configuration from the
 // lock-cloud stand-in over verified HTTPS and drives the simulated CardEncoder.dll.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,7 +14,6 @@ const credentials = { clientId: 'hotel-e2e', clientSecret: 'e2e-secret-value' };
 const standIn = fileURLToPath(new URL('../../simulators/lockcloud/lockcloud.py', import.meta.url));
 const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-ttv3-'));
 const journal = path.join(workDir, 'requests.jsonl');
-let cloud;
 
 function startCloud() {
     const child = spawn('python3', [standIn, '--port', '0', '--cert-dir', workDir, '--journal', journal,
@@ -31,23 +30,21 @@ function startCloud() {
     });
 }
 
-// The cloud starts first and goes last: the program's hooks stand between its own.
-before(async () => {
-    cloud = await startCloud();
-});
+// The cloud is up before the program starts and goes after it has ended.
+const cloudStarted = startCloud();
 const desk = simulatedDesk({
     simDir: workDir,
-    env: () => ({
-        HOSTARA_LOCK_CLOUD_HOST: cloud.host,
+    env: async () => ({
+        HOSTARA_LOCK_CLOUD_HOST: (await cloudStarted).host,
         HOSTARA_LOCK_CLOUD_CA: path.join(workDir, 'cert.pem'),
         HOSTARA_SERIAL_PORTS: 'COM3',
     }),
+    teardown: async () => {
+        (await cloudStarted).child.kill('SIGTERM');
+        fs.rmSync(workDir, { recursive: true, force: true });
+    },
 });
 const { call } = desk;
-after(() => {
-    cloud.child.kill('SIGTERM');
-    fs.rmSync(workDir, { recursive: true, force: true });
-});
 
 test('a guest card is written for a lock, read back, and cleared', async () => {
     const cardInfo = { ...credentials, mac: 'AA:BB:CC:DD:EE:0F', buildNo: '3', floorNo: '7', roomNo: '307',

@@ -8,9 +8,10 @@ import path from 'node:path';
 import { connectChannel, startProgram } from './program.mjs';
 
 // `simDir` is where the simulators keep their files; without it the desk makes a folder of its
-// own and removes it at the end. `env` may be a function, for values known only once earlier
-// hooks have run. `display` and `prepare` go to startProgram.
-export function simulatedDesk({ simDir, env = {}, display = false, prepare } = {}) {
+// own and removes it at the end. `env` may be an async function, for values that come from a
+// service the file starts itself; `teardown` stops such a service once the program has ended.
+// `display` and `prepare` go to startProgram.
+export function simulatedDesk({ simDir, env = {}, display = false, prepare, teardown = () => {} } = {}) {
     const ownSimDir = !simDir;
     const desk = {
         simDir: simDir ?? fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-sim-')),
@@ -29,7 +30,7 @@ export function simulatedDesk({ simDir, env = {}, display = false, prepare } = {
     };
 
     before(async () => {
-        const extra = typeof env === 'function' ? env() : env;
+        const extra = typeof env === 'function' ? await env() : env;
         desk.program = await startProgram({ env: { HOSTARA_SIM_DIR: desk.simDir, ...extra }, display, prepare });
         desk.page = await connectChannel();
     });
@@ -38,6 +39,7 @@ export function simulatedDesk({ simDir, env = {}, display = false, prepare } = {
         await desk.program?.stop();
         desk.program?.remove();
         if (ownSimDir) fs.rmSync(desk.simDir, { recursive: true, force: true });
+        await teardown();
     });
     return desk;
 }
