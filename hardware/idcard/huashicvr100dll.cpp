@@ -2,6 +2,7 @@
 
 #include "driverfactory.h"
 #include "resolveexport.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -45,8 +46,7 @@ bool HuaShiCvr100DLL::LoadDLL()
 {
     if (!hDll_) {
         pluginDir = QCoreApplication::applicationDirPath() + QStringLiteral("/idcard/huashi_cvr100");
-        const QString path =
-            QString(pluginDir + QStringLiteral("/termb.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/termb.dll"));
         hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
         if (!hDll_)
             return false;

@@ -2,8 +2,9 @@
 
 #include "applog.h"
 #include "driverfactory.h"
-#include "resolveexport.h"
 #include "operatormessage.h"
+#include "resolveexport.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -44,8 +45,7 @@ bool JingLunDll::LoadDLL()
 {
     if (hDll_)
         return true;
-    const QString path =
-        QString(pluginDir + QStringLiteral("/sdtapi.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/sdtapi.dll"));
     hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
     if (!hDll_) {
         fail(QStringLiteral("加载DLL失败: ") + path);

@@ -2,8 +2,9 @@
 
 #include "applog.h"
 #include "driverfactory.h"
-#include "resolveexport.h"
 #include "operatormessage.h"
+#include "resolveexport.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -71,8 +72,7 @@ bool XingZhongXingDLL::LoadDLL()
 {
     if (hDll_)
         return true;
-    const QString path =
-        QString(pluginDir + QStringLiteral("/SynIDCardAPI.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/SynIDCardAPI.dll"));
     hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
     if (!hDll_) {
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load %1, error code: %2")

@@ -5,6 +5,7 @@
 #include "guestvalidity.h"
 #include "operatormessage.h"
 #include "resolveexport.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -160,13 +161,9 @@ bool HXE521Lock::loadDLL()
     if (hDll_)
         return true;
 
-    const QString path =
-        QString(pluginDir + QStringLiteral("/HXLOCKSDK_E1.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
-    if (!hDll_) {
-        OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + path);
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QStringLiteral("/HXLOCKSDK_E1.dll"));
+    if (!hDll_)
         return false;
-    }
     const bool complete = resolveExport(hDll_, "HXSDK_GetReaderPort", getReaderPort) &&
                           resolveExport(hDll_, "HXSDK_OpenPort", openPort) &&
                           resolveExport(hDll_, "HXSDK_ConnectReader", connectReader) &&

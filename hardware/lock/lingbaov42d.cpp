@@ -6,11 +6,11 @@
 #include "guestvalidity.h"
 #include "operatormessage.h"
 #include "resolveexport.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 
 #include <cstring>
 #include <exception>
@@ -88,17 +88,12 @@ bool LingBaoV42d::loadDLL()
     }
 
     const QString libraryPath = pluginDir + QStringLiteral("/LCRFRW_SDK.dll");
-    const QString path = QString(libraryPath).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    // Checked in the toolkit's own form: backslashes separate only on Windows.
-    if (!QFile::exists(libraryPath)) {
-        AppLog(QStringLiteral("[ERROR] LoadDLL: DLL file does not exist: ") + path);
-        OperatorMessage::information(QStringLiteral("错误"), QStringLiteral("DLL 文件不存在: ") + path);
+    if (!VendorLibrary::checkPresent(libraryPath))
         return false;
-    }
-    hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
+    hDll_ = VendorLibrary::loadOrTell(libraryPath);
     if (!hDll_) {
-        AppLog(QStringLiteral("[ERROR] loadDLL: Failed to load DLL: ") + path);
-        OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + path);
+        AppLog(QStringLiteral("[ERROR] loadDLL: Failed to load DLL: ") +
+               VendorLibrary::windowsPath(libraryPath));
         return false;
     }
 

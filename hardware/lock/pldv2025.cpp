@@ -3,9 +3,9 @@
 #include "applog.h"
 #include "driverfactory.h"
 #include "operatormessage.h"
+#include "vendorlibrary.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace {
 
@@ -24,15 +24,10 @@ bool PLDV2025::LoadDLL()
         return true;
 
     const QString libraryPath = pluginDir + QStringLiteral("/proRFL.dll");
-    const QString path = QString(libraryPath).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    // Checked in the toolkit's own form: backslashes separate only on Windows.
-    if (!QFile::exists(libraryPath)) {
-        AppLog(QStringLiteral("[ERROR] LoadDLL: DLL file does not exist: ") + path);
-        OperatorMessage::information(QStringLiteral("错误"), QStringLiteral("DLL 文件不存在: ") + path);
+    if (!VendorLibrary::checkPresent(libraryPath))
         return false;
-    }
 
-    hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
+    hDll_ = LoadLibraryA(VendorLibrary::windowsPath(libraryPath).toLocal8Bit().constData());
     if (!hDll_) {
         const DWORD error = GetLastError();
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load DLL. Error code: ") + QString::number(error));

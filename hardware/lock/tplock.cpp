@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "operatormessage.h"
 #include "tpcard.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -35,8 +36,7 @@ void TpLock::logMissingExport(const char *name)
 
 bool TpLock::loadLibrary()
 {
-    const QString path =
-        QString(pluginDir + QStringLiteral("/LockSDK.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/LockSDK.dll"));
     hDll_ = LoadLibraryExA(path.toLocal8Bit().constData(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!hDll_) {
         const DWORD error = GetLastError();

@@ -7,6 +7,7 @@
 #include "resolveexport.h"
 #include "serialports.h"
 #include "staticdata.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 #include "winhttpclient.h"
 
@@ -164,12 +165,9 @@ bool TTV3DLL::loadDLL()
 {
     if (hDll_)
         return true;
-    const QString path = QString(pluginDir + QStringLiteral("/CardEncoder.dll")).replace('/', '\\');
-    hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
-    if (!hDll_) {
-        OperatorMessage::information(promptTitle, QStringLiteral("加载DLL失败: ") + path);
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QStringLiteral("/CardEncoder.dll"));
+    if (!hDll_)
         return false;
-    }
     if (!api.bind(hDll_)) {
         AppLog(QStringLiteral("[INFO] loadDLL: Failed to load DLL functions."));
         // Released at once: a later load must not take an incomplete library for a usable one.

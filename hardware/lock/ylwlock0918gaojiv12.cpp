@@ -2,8 +2,8 @@
 
 #include "applog.h"
 #include "driverfactory.h"
-#include "operatormessage.h"
 #include "prorflapi.h"
+#include "vendorlibrary.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -48,14 +48,8 @@ bool YLWLock0918GaoJiV12::LoadDLL()
 {
     if (hDll_)
         return true;
-    const QString path =
-        QString(pluginDir + QStringLiteral("/proRFL.dll")).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
-    if (!hDll_) {
-        OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + path);
-        return false;
-    }
-    return true;
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QStringLiteral("/proRFL.dll"));
+    return hDll_ != nullptr;
 }
 
 bool YLWLock0918GaoJiV12::Init()

@@ -71,7 +71,7 @@ int onCard(SimDevice &device, const char *hotelInfo, const std::function<int(con
         return CeBadHotelInfo;
     if (hotel != configuredHotel)
         return CeOtherHotel;
-    if (!state.value("present").toBool(true))
+    if (!simkit::cardPresent(state))
         return CeTimedOut;
     return operation(state.value("card").toObject());
 }

@@ -33,7 +33,7 @@ int onCard(SimDevice &device, const std::function<int(QJsonObject &)> &operation
     if (!readerConnected)
         return HxReaderError;
     QJsonObject state = device.state();
-    if (!state.value("present").toBool(true))
+    if (!simkit::cardPresent(state))
         return HxNoCard;
     return operation(state);
 }

@@ -29,7 +29,7 @@ int onCard(SimDevice &device, const std::function<int(QJsonObject &)> &operation
     if (!portOpen)
         return LcrfrwNotConnected;
     QJsonObject state = device.state();
-    if (!state.value("present").toBool(true))
+    if (!simkit::cardPresent(state))
         return LcrfrwNoCard;
     return operation(state);
 }

@@ -62,7 +62,7 @@ int onCard(SimDevice &device, char *cardNo, const std::function<int(QJsonObject 
     if (!cardNo)
         return LockSdkBadArgument;
     QJsonObject state = device.state();
-    if (!state.value("present").toBool(true))
+    if (!simkit::cardPresent(state))
         return LockSdkNoCard;
     if (!state.contains("cardNo"))
         state.insert("cardNo", defaultCardNo);

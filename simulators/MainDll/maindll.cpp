@@ -78,11 +78,6 @@ std::optional<int> refusedCardCall()
     return std::nullopt;
 }
 
-bool cardPresent(const QJsonObject &state)
-{
-    return state.value("present").toBool(true);
-}
-
 int issueKey(const char *exportName, const char *room, const char *gate, const char *time, const char *name,
              const char *id, int count, int *cardNo, const char *track2, const char *track3, bool replace)
 {
@@ -99,7 +94,7 @@ int issueKey(const char *exportName, const char *room, const char *gate, const c
         if (const int timeCheck = checkKeyTime(time))
             return timeCheck;
         QJsonObject state = device.state();
-        if (!cardPresent(state))
+        if (!simkit::cardPresent(state))
             return int(MainDllNoCard);
 
         QJsonArray issued = state.value("issued").toArray();
@@ -168,7 +163,7 @@ SIM_EXPORT int WINAPI ReadCard(char *room, char *gate, char *startTime, char *en
         if (!room || !startTime || !cardNo || !cardStatus)
             return int(MainDllBadArgument);
         const QJsonObject state = device.state();
-        if (!cardPresent(state))
+        if (!simkit::cardPresent(state))
             return int(MainDllNoCard);
         const QJsonObject card = state.value("card").toObject();
         if (card.isEmpty())
@@ -208,7 +203,7 @@ SIM_EXPORT int WINAPI EraseCard(int first, int second, int third)
         if (first != 0 || second != 0 || third != 0)
             return int(MainDllBadArgument);
         QJsonObject state = device.state();
-        if (!cardPresent(state))
+        if (!simkit::cardPresent(state))
             return int(MainDllNoCard);
         state.insert("present", true);
         state.remove("card");

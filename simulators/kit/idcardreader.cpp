@@ -1,5 +1,6 @@
 #include "idcardreader.h"
 
+#include "simcall.h"
 #include "vendortext.h"
 
 #include <QtGlobal>
@@ -12,7 +13,7 @@ ReaderState readerState(const SimDevice &device, int defaultPort, const QJsonObj
 {
     const QJsonObject state = device.state();
     ReaderState reader;
-    reader.present = state.value(QStringLiteral("present")).toBool(true);
+    reader.present = cardPresent(state);
     reader.port = state.value(QStringLiteral("port")).toInt(defaultPort);
     const QJsonValue card = state.value(QStringLiteral("card"));
     reader.card = card.isObject() ? card.toObject() : sampleCard;

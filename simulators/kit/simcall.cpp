@@ -55,4 +55,9 @@ int run(const char *exportName, const QJsonArray &args, const std::function<int(
     return result;
 }
 
+bool cardPresent(const QJsonObject &state)
+{
+    return state.value(QStringLiteral("present")).toBool(true);
+}
+
 } // namespace simkit

@@ -25,6 +25,9 @@ QJsonValue text(const char *buffer, std::size_t maxBytes);
 // An output buffer as the journal shows it.
 QJsonValue output();
 
+// Whether a card lies on the device: one does unless its state says "present": false.
+bool cardPresent(const QJsonObject &state);
+
 int run(const char *exportName, const QJsonArray &args, const std::function<int(SimDevice &)> &body);
 
 } // namespace simkit

@@ -25,11 +25,6 @@ constexpr std::size_t maxTimeText = 11;
 // Opened per loaded copy and process, as a USB handle is.
 bool encoderOpen = false;
 
-bool cardPresent(const QJsonObject &state)
-{
-    return state.value("present").toBool(true);
-}
-
 QByteArray cardOnEncoder(const QJsonObject &state)
 {
     const QJsonValue data = state.value("data");
@@ -64,7 +59,7 @@ int onCard(int port, SimDevice &device, const std::function<int(const QByteArray
     if (!encoderOpen)
         return ProRflNotOpened;
     const QJsonObject state = device.state();
-    if (!cardPresent(state))
+    if (!simkit::cardPresent(state))
         return ProRflNoCard;
     return operation(cardOnEncoder(state));
 }

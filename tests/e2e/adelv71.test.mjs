@@ -1,33 +1,13 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { connectChannel, startProgram } from './lib/program.mjs';
+import { simulatedDesk } from './lib/desk.mjs';
 
 const lockVer = 'adel-v7.1';
-const simDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-sim-'));
 // What the page sends for the lock system's session with every card request.
 const connection = { software: '18', server: 'db.hotel.local', username: 'frontdesk', password: 'pw-never-logged',
                      port: '3', encoder: '0', tmencoder: '1' };
-let program;
-let page;
-
-before(async () => {
-    program = await startProgram({ env: { HOSTARA_SIM_DIR: simDir } });
-    page = await connectChannel();
-});
-after(async () => {
-    page.close();
-    await program.stop();
-    program.remove();
-    fs.rmSync(simDir, { recursive: true, force: true });
-});
-
-async function call(request) {
-    page.send(request);
-    return page.nextReply();
-}
+const desk = simulatedDesk();
+const { call } = desk;
 
 test('a guest card is written, read back, cancelled and cleared on the adel lock system', async () => {
     const cardInfo = { ...connection, roomNo: '1203', lockNo: '1203', checkin: 1733990400, expire: 1734076800,
@@ -54,11 +34,11 @@ test('a guest card is written, read back, cancelled and cleared on the adel lock
     assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: connection }),
                      { succeed: false, method: 'readLockCard' });
 
-    assert.doesNotMatch(program.logText(), /pw-never-logged/);
-    assert.doesNotMatch(fs.readFileSync(path.join(simDir, `${lockVer}.journal.jsonl`), 'utf8'), /pw-never-logged/);
+    assert.doesNotMatch(desk.program.logText(), /pw-never-logged/);
+    assert.doesNotMatch(desk.journalText(lockVer), /pw-never-logged/);
 });
 
 test('after the card requests the program ends cleanly', async () => {
-    page.close();
-    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+    desk.page.close();
+    assert.deepEqual(await desk.program.stop('SIGTERM'), { code: 0, signal: null });
 });

@@ -1,15 +1,11 @@
 // Identity cards from the whole program on the simulated readers: "readIdCard" on the web channel
 // and the continuous read the page invokes on qtClient, through Qt's own qwebchannel.js.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { connectChannel, startProgram } from './lib/program.mjs';
+import { simulatedDesk } from './lib/desk.mjs';
 
-const simDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-sim-'));
-let program;
-let page;
 
 const sampleCard = {
     peopleIDCode: '330106199001020028',
@@ -28,39 +24,29 @@ function chooseReader(dir, verKey) {
 }
 
 function calls(device, name) {
-    const file = path.join(simDir, `${device}.journal.jsonl`);
+    const file = path.join(desk.simDir, `${device}.journal.jsonl`);
     if (!fs.existsSync(file)) return 0;
     return fs.readFileSync(file, 'utf8').split('\n').filter((line) => line && JSON.parse(line).call === name).length;
 }
 
 async function readIdCard() {
-    page.send({ method: 'readIdCard' });
-    return page.nextReply();
+    return desk.call({ method: 'readIdCard' });
 }
 
-before(async () => {
-    program = await startProgram({ env: { HOSTARA_SIM_DIR: simDir }, prepare: (dir) => chooseReader(dir, 'cvr100') });
-    page = await connectChannel();
-});
-after(async () => {
-    page.close();
-    await program.stop();
-    program.remove();
-    fs.rmSync(simDir, { recursive: true, force: true });
-});
+const desk = simulatedDesk({ prepare: (dir) => chooseReader(dir, 'cvr100') });
 
 test('each reader answers with the card lying on it, its birthday in its own form', async () => {
     for (const [verKey, peopleBirthday] of [['F200', '1990-01-02'], ['jinglun_idr210', '19900102'],
                                             ['cvr100', '1990-01-02']]) {
-        chooseReader(program.dir, verKey);
+        chooseReader(desk.program.dir, verKey);
         assert.deepEqual(await readIdCard(), { ...sampleCard, peopleBirthday, method: 'readIdCard' }, verKey);
     }
-    assert.doesNotMatch(program.logText(), /林晓雯|330106199001020028/, 'identity data stays out of the log');
+    assert.doesNotMatch(desk.program.logText(), /林晓雯|330106199001020028/, 'identity data stays out of the log');
 });
 
 test('a reader without card answers six empty fields', async () => {
-    chooseReader(program.dir, 'cvr100');
-    const state = path.join(simDir, 'huashi_cvr100.state.json');
+    chooseReader(desk.program.dir, 'cvr100');
+    const state = path.join(desk.simDir, 'huashi_cvr100.state.json');
     fs.writeFileSync(state, '{"present": false}');
     try {
         assert.deepEqual(await readIdCard(), { ...noCard, method: 'readIdCard' });
@@ -70,21 +56,21 @@ test('a reader without card answers six empty fields', async () => {
 });
 
 test('without a reader choice the page is told so', async () => {
-    chooseReader(program.dir, '');
+    chooseReader(desk.program.dir, '');
     assert.deepEqual(await readIdCard(), { ...noCard, error: 'no identity-card reader chosen', method: 'readIdCard' });
 });
 
 test('the continuous read reads at once and then at most every 2 s', async () => {
-    chooseReader(program.dir, 'cvr100');
+    chooseReader(desk.program.dir, 'cvr100');
     const before = calls('huashi_cvr100', 'CVR_Read_Content');
-    page.qtClient.onContinuRead();
-    page.qtClient.onContinuRead();
+    desk.page.qtClient.onContinuRead();
+    desk.page.qtClient.onContinuRead();
     // Messages are handled in order: once this answer arrives, both calls have been handled.
     await readIdCard();
     assert.equal(calls('huashi_cvr100', 'CVR_Read_Content') - before, 2, 'one continuous read and the sync read');
 
     await new Promise((resolve) => setTimeout(resolve, 2100));
-    page.qtClient.onContinuRead();
+    desk.page.qtClient.onContinuRead();
     await readIdCard();
     assert.equal(calls('huashi_cvr100', 'CVR_Read_Content') - before, 4);
 });

@@ -1,30 +1,10 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { connectChannel, startProgram } from './lib/program.mjs';
+import { simulatedDesk } from './lib/desk.mjs';
 
 const lockVer = 'pld-v2025-prousb-20211115';
-const simDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-sim-'));
-let program;
-let page;
-
-before(async () => {
-    program = await startProgram({ env: { HOSTARA_SIM_DIR: simDir } });
-    page = await connectChannel();
-});
-after(async () => {
-    page.close();
-    await program.stop();
-    program.remove();
-    fs.rmSync(simDir, { recursive: true, force: true });
-});
-
-async function call(request) {
-    page.send(request);
-    return page.nextReply();
-}
+const desk = simulatedDesk();
+const { call } = desk;
 
 test('a guest card is written, read back, cleared, and then reads as no guest card', async () => {
     const cardInfo = { hotelId: '2001', roomNo: '808', lockNo: '00080801', cardNo: '1',
@@ -44,7 +24,7 @@ test('a guest card is written, read back, cleared, and then reads as no guest ca
     assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: { hotelId: '2001' } }),
                      { succeed: false, method: 'readLockCard' });
 
-    const log = program.logText();
+    const log = desk.program.logText();
     assert.match(log, /\[INFO\] WriteCard: Card written successfully\./);
     assert.match(log, /\[ERROR\] ReadCard: Invalid card data\./);
     assert.doesNotMatch(log, /do-not-log/);
@@ -60,6 +40,6 @@ test('an encoder model that is not supported is answered with an error', async (
 // Last, after every card request: in a sanitizer build the leak checker turns a card text that
 // was never released into a non-zero exit status.
 test('after the card requests the program ends cleanly', async () => {
-    page.close();
-    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+    desk.page.close();
+    assert.deepEqual(await desk.program.stop('SIGTERM'), { code: 0, signal: null });
 });

@@ -1,41 +1,12 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { connectChannel, startProgram } from './lib/program.mjs';
+import { simulatedDesk } from './lib/desk.mjs';
 
-const simDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-sim-'));
 const checkin = 1733990400; // 2024-12-12 16:00 in Shanghai
 const day = 86400;
-let program;
-let page;
-
-before(async () => {
-    // The encoders take local times; the desk's zone makes the texts known.
-    program = await startProgram({ env: { HOSTARA_SIM_DIR: simDir, TZ: 'Asia/Shanghai' } });
-    page = await connectChannel();
-});
-after(async () => {
-    page.close();
-    await program.stop();
-    program.remove();
-    fs.rmSync(simDir, { recursive: true, force: true });
-});
-
-async function call(request) {
-    page.send(request);
-    return page.nextReply();
-}
-
-function deviceState(folder) {
-    return JSON.parse(fs.readFileSync(path.join(simDir, `${folder}.state.json`), 'utf8'));
-}
-
-function journalCalls(folder) {
-    return fs.readFileSync(path.join(simDir, `${folder}.journal.jsonl`), 'utf8')
-        .trim().split('\n').map((line) => JSON.parse(line));
-}
+// The encoders take local times; the desk's zone makes the texts known.
+const desk = simulatedDesk({ env: { TZ: 'Asia/Shanghai' } });
+const { call } = desk;
 
 test('lingbao-v4.2d: a card is written, read, cleared, then reads empty, and is cancelled', async () => {
     const lockVer = 'lingbao-v4.2d';
@@ -46,7 +17,7 @@ test('lingbao-v4.2d: a card is written, read, cleared, then reads empty, and is 
         cardInfo: { roomNo: '808', lockNo: '00080801', cardNo: '1', checkin, expire: checkin + 3 * day,
                     replaceCard: true },
     });
-    const written = journalCalls(lockVer).find((entry) => entry.call === 'tem_writedoorcard13_sdk');
+    const written = desk.journal(lockVer).find((entry) => entry.call === 'tem_writedoorcard13_sdk');
     assert.deepEqual(written.args, ['00080801', '24121216', 0, 1, 3, 1, 12, 1, 0]);
 
     assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: { roomNo: '808' } }), {
@@ -60,9 +31,9 @@ test('lingbao-v4.2d: a card is written, read, cleared, then reads empty, and is 
     assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: {} }),
                      { succeed: false, method: 'readLockCard' });
     assert.deepEqual(await call({ method: 'cancelLockCard', lockVer }), { succeed: true, method: 'cancelLockCard' });
-    assert.equal(deviceState(lockVer).guest, undefined);
+    assert.equal(desk.state(lockVer).guest, undefined);
 
-    const log = program.logText();
+    const log = desk.program.logText();
     assert.match(log, /\[INFO\] calculateHourDifference: Calculated hour difference: 72/);
     assert.match(log, /\[ERROR\] Empty card data received/);
     assert.match(log, /\[INFO\] CancelCard: Canceling card\.\n.*\[INFO\] ClearCard: Clearing card\./);
@@ -86,16 +57,16 @@ test('hx-e521: the write is answered with what the card holds, read back, and ca
 
     assert.deepEqual(await call({ method: 'cancelLockCard', lockVer, cardInfo: {} }),
                      { succeed: true, method: 'cancelLockCard' });
-    assert.equal(deviceState(lockVer).guest, undefined);
-    const calls = journalCalls(lockVer).map((entry) => entry.call);
+    assert.equal(desk.state(lockVer).guest, undefined);
+    const calls = desk.journal(lockVer).map((entry) => entry.call);
     assert.deepEqual(calls.slice(-5), ['HXSDK_GetReaderPort', 'HXSDK_OpenPort', 'HXSDK_ConnectReader',
                                        'HXSDK_ClearGuestCard', 'HXSDK_ClosePort']);
-    assert.match(program.logText(), /\[INFO\] StartTime: 24121216/);
+    assert.match(desk.program.logText(), /\[INFO\] StartTime: 24121216/);
 });
 
 // Last, after every card request: in a sanitizer build the leak checker turns a card text that
 // was never released into a non-zero exit status.
 test('after the card requests the program ends cleanly', async () => {
-    page.close();
-    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+    desk.page.close();
+    assert.deepEqual(await desk.program.stop('SIGTERM'), { code: 0, signal: null });
 });

@@ -1,13 +1,13 @@
 // The two encoders on the TP interface of LockSDK.dll, from the page's side. A failed read shows
 // the operator a box, which the test answers as the operator would, with the Enter key.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { connectChannel, startProgram } from './lib/program.mjs';
+import { simulatedDesk } from './lib/desk.mjs';
 
 const run = promisify(execFile);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-tp-'));
@@ -15,32 +15,13 @@ const simDir = path.join(scratch, 'sim');
 const home = path.join(scratch, 'home');
 fs.mkdirSync(simDir);
 fs.mkdirSync(home);
-let program;
-let page;
-
-before(async () => {
-    program = await startProgram({
-        display: true,
-        env: {
-            HOME: home,
-            TMPDIR: scratch,
-            HOSTARA_SIM_DIR: simDir,
-            HOSTARA_UPDATE_FEED_URL: 'http://127.0.0.1:9/updates.json',
-        },
-    });
-    page = await connectChannel();
+const desk = simulatedDesk({
+    simDir,
+    display: true,
+    env: { HOME: home, TMPDIR: scratch, HOSTARA_UPDATE_FEED_URL: 'http://127.0.0.1:9/updates.json' },
+    teardown: () => fs.rmSync(scratch, { recursive: true, force: true }),
 });
-after(async () => {
-    page?.close();
-    await program?.stop();
-    program?.remove();
-    fs.rmSync(scratch, { recursive: true, force: true });
-});
-
-async function call(request) {
-    page.send(request);
-    return page.nextReply();
-}
+const { call } = desk;
 
 // Waits for the program's "提示" box, then presses Enter on it; resolves with the box's window.
 async function dismissBox() {
@@ -49,11 +30,6 @@ async function dismissBox() {
     await run('xdotool', ['windowfocus', '--sync', box]);
     await run('xdotool', ['key', 'Return']);
     return box;
-}
-
-function journal(lockVer) {
-    return fs.readFileSync(path.join(simDir, `${lockVer}.journal.jsonl`), 'utf8').trim().split('\n')
-        .map((line) => JSON.parse(line));
 }
 
 const models = [
@@ -81,11 +57,11 @@ for (const { lockVer, read, cancel } of models) {
 
         assert.deepEqual(await call({ method: 'cancelLockCard', lockVer }), { succeed: true, method: 'cancelLockCard' });
 
-        page.send({ method: 'readLockCard', lockVer });
+        desk.page.send({ method: 'readLockCard', lockVer });
         await dismissBox();
-        assert.deepEqual(await page.nextReply(), { succeed: false, method: 'readLockCard' });
+        assert.deepEqual(await desk.page.nextReply(), { succeed: false, method: 'readLockCard' });
 
-        assert.deepEqual(journal(lockVer).map((entry) => [entry.call, entry.result]), [
+        assert.deepEqual(desk.journal(lockVer).map((entry) => [entry.call, entry.result]), [
             ['TP_Configuration', 1], [cancel, 1], ['TP_MakeGuestCardEx', 1],
             ['TP_Configuration', 1], [read, 1],
             ['TP_Configuration', 1], [cancel, 1],
@@ -102,6 +78,6 @@ for (const { lockVer, read, cancel } of models) {
 }
 
 test('after the card requests the program ends cleanly', async () => {
-    page.close();
-    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+    desk.page.close();
+    assert.deepEqual(await desk.program.stop('SIGTERM'), { code: 0, signal: null });
 });

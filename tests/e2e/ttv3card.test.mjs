@@ -1,22 +1,19 @@
 // The tt-e3 encoder from the page's side: the program fetches the hotel's configuration from the
 // lock-cloud stand-in over verified HTTPS and drives the simulated CardEncoder.dll.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { connectChannel, startProgram } from './lib/program.mjs';
+import { simulatedDesk } from './lib/desk.mjs';
 
 const lockVer = 'tt-e3';
 const credentials = { clientId: 'hotel-e2e', clientSecret: 'e2e-secret-value' };
 const standIn = fileURLToPath(new URL('../../simulators/lockcloud/lockcloud.py', import.meta.url));
 const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-ttv3-'));
 const journal = path.join(workDir, 'requests.jsonl');
-let cloud;
-let program;
-let page;
 
 function startCloud() {
     const child = spawn('python3', [standIn, '--port', '0', '--cert-dir', workDir, '--journal', journal,
@@ -33,30 +30,21 @@ function startCloud() {
     });
 }
 
-before(async () => {
-    cloud = await startCloud();
-    program = await startProgram({
-        env: {
-            HOSTARA_SIM_DIR: workDir,
-            HOSTARA_LOCK_CLOUD_HOST: cloud.host,
-            HOSTARA_LOCK_CLOUD_CA: path.join(workDir, 'cert.pem'),
-            HOSTARA_SERIAL_PORTS: 'COM3',
-        },
-    });
-    page = await connectChannel();
+// The cloud is up before the program starts and goes after it has ended.
+const cloudStarted = startCloud();
+const desk = simulatedDesk({
+    simDir: workDir,
+    env: async () => ({
+        HOSTARA_LOCK_CLOUD_HOST: (await cloudStarted).host,
+        HOSTARA_LOCK_CLOUD_CA: path.join(workDir, 'cert.pem'),
+        HOSTARA_SERIAL_PORTS: 'COM3',
+    }),
+    teardown: async () => {
+        (await cloudStarted).child.kill('SIGTERM');
+        fs.rmSync(workDir, { recursive: true, force: true });
+    },
 });
-after(async () => {
-    page.close();
-    await program.stop();
-    program.remove();
-    cloud.child.kill('SIGTERM');
-    fs.rmSync(workDir, { recursive: true, force: true });
-});
-
-async function call(request) {
-    page.send(request);
-    return page.nextReply();
-}
+const { call } = desk;
 
 test('a guest card is written for a lock, read back, and cleared', async () => {
     const cardInfo = { ...credentials, mac: 'AA:BB:CC:DD:EE:0F', buildNo: '3', floorNo: '7', roomNo: '307',
@@ -80,7 +68,7 @@ test('a guest card is written for a lock, read back, and cleared', async () => {
     const requests = fs.readFileSync(journal, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
     assert.equal(requests.length, 1);
     assert.match(requests[0].body, /^clientId=hotel-e2e&clientSecret=e2e-secret-value&date=\d{13}$/);
-    const log = program.logText();
+    const log = desk.program.logText();
     assert.equal(log.split('[INFO] 配置发卡器成功').length - 1, 1);
     assert.match(log, /\[ERROR\] hotelArray 为空/);
     assert.doesNotMatch(log, /e2e-secret-value/);
@@ -89,10 +77,10 @@ test('a guest card is written for a lock, read back, and cleared', async () => {
 test('a request without credentials fails without reaching the cloud', async () => {
     const reply = await call({ method: 'clearLockCard', lockVer, cardInfo: { clientId: 'hotel-e2e' } });
     assert.deepEqual(reply, { succeed: false, method: 'clearLockCard' });
-    assert.match(program.logText(), /\[ERROR\] clientId 或 clientSecret 为空/);
+    assert.match(desk.program.logText(), /\[ERROR\] clientId 或 clientSecret 为空/);
 });
 
 test('after the card requests the program ends cleanly', async () => {
-    page.close();
-    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+    desk.page.close();
+    assert.deepEqual(await desk.program.stop('SIGTERM'), { code: 0, signal: null });
 });

@@ -1,30 +1,10 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { connectChannel, startProgram } from './lib/program.mjs';
+import { simulatedDesk } from './lib/desk.mjs';
 
 const lockVer = 'ylw-lock0918GaoJiV12';
-const simDir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-sim-'));
-let program;
-let page;
-
-before(async () => {
-    program = await startProgram({ env: { HOSTARA_SIM_DIR: simDir } });
-    page = await connectChannel();
-});
-after(async () => {
-    page.close();
-    await program.stop();
-    program.remove();
-    fs.rmSync(simDir, { recursive: true, force: true });
-});
-
-async function call(request) {
-    page.send(request);
-    return page.nextReply();
-}
+const desk = simulatedDesk();
+const { call } = desk;
 
 test('a guest card is written, read back as its raw data and cleared on the YLW encoder', async () => {
     const cardInfo = { hotelId: '2001', cardNo: '12', lockNo: '0808', checkin: 1733990400, expire: 1734076800,
@@ -43,10 +23,10 @@ test('a guest card is written, read back as its raw data and cleared on the YLW 
     assert.equal(blank.succeed, true);
     assert.match(blank.cardInfo, /^A5C300/);
 
-    assert.match(program.logText(), /\[WARNING\] handleReadLockCard: cardInfo is not a valid JSON string\./);
+    assert.match(desk.program.logText(), /\[WARNING\] handleReadLockCard: cardInfo is not a valid JSON string\./);
 });
 
 test('after the card requests the program ends cleanly', async () => {
-    page.close();
-    assert.deepEqual(await program.stop('SIGTERM'), { code: 0, signal: null });
+    desk.page.close();
+    assert.deepEqual(await desk.program.stop('SIGTERM'), { code: 0, signal: null });
 });

@@ -1,16 +1,12 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "logfile.h"
-#include "operatormessage.h"
-#include "simdevice.h"
+#include "pluginlibrary.h"
 
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdlib>
-#include <ctime>
 #include <dlfcn.h>
 
 namespace {
@@ -21,13 +17,10 @@ const QString keyTime = QStringLiteral("202412121600202412131600");
 
 QString pluginDir()
 {
-    return QCoreApplication::applicationDirPath() + "/lock/" + model;
+    return PluginLibrary::path("lock/" + model);
 }
 
-QString pluginLibrary()
-{
-    return pluginDir() + "/MainDll.dll";
-}
+const QString libraryPlace = "lock/" + model + "/MainDll.dll";
 
 // Whether the process still has the library mapped.
 bool isMapped(const QString &path)
@@ -63,54 +56,22 @@ QStringList shown(const OperatorMessage::Recorder &boxes)
 
 } // namespace
 
-class TestAdelV71 : public QObject
+class TestAdelV71 : public LockBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
-    std::unique_ptr<SimDevice> encoder;
-    OperatorMessage::Recorder boxes;
-
-    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
-
-    QJsonArray argsOf(const QString &call) const
-    {
-        for (const QJsonObject &entry : encoder->journal()) {
-            if (entry["call"].toString() == call)
-                return entry["args"].toArray();
-        }
-        return {};
-    }
-
-    bool write(LockCard card) { return driver()->WriteCard(&card); }
-
-    QJsonObject read(LockCard *card)
-    {
-        char *text = driver()->ReadCard(card);
-        if (!text)
-            return {};
-        const QJsonObject json = QJsonDocument::fromJson(text).object();
-        std::free(text);
-        return json;
-    }
+public:
+    TestAdelV71() : LockBench(model) {}
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        encoder = std::make_unique<SimDevice>(simDir.path(), model);
-    }
+    void initTestCase() { DriverTest::pinDeskTimeZone(); }
 
     void init()
     {
         QDir(pluginDir()).removeRecursively();
         QVERIFY(QDir().mkpath(pluginDir()));
-        QVERIFY(QFile::copy(MAINDLL_SIMULATOR, pluginLibrary()));
-        encoder->reset();
-        LogFile::clear();
-        boxes.clear();
+        QVERIFY(PluginLibrary::install(MAINDLL_SIMULATOR, libraryPlace));
+        resetBench();
     }
 
     void connectionParameters_data()
@@ -176,7 +137,7 @@ private slots:
         QCOMPARE(LogFile::messages().filter("setConnectionParams"), parameterLog);
         QCOMPARE(shown(boxes), shownBoxes);
         QVERIFY2(!LogFile::text().contains(password), "the password is never logged");
-        QFile journal(encoder->journalPath());
+        QFile journal(device.journalPath());
         QVERIFY(journal.open(QIODevice::ReadOnly));
         QVERIFY2(!journal.readAll().contains(password.toUtf8()), "the password never reaches the library");
     }
@@ -216,10 +177,10 @@ private slots:
         card.replaceCard = replaceCard;
 
         QVERIFY(write(card));
-        QCOMPARE(encoder->calls(), (QStringList{"Init", call, "EndSession"}));
+        QCOMPARE(device.calls(), (QStringList{"Init", call, "EndSession"}));
         QCOMPARE(argsOf(call), (QJsonArray{room, gate, keyTime, QJsonValue(), QJsonValue(), 1, "<out>",
                                            QJsonValue(), QJsonValue()}));
-        QCOMPARE(encoder->state()["card"].toObject()["room"].toString(), room);
+        QCOMPARE(device.state()["card"].toObject()["room"].toString(), room);
     }
 
     void writeReadCancelAndClear()
@@ -232,9 +193,9 @@ private slots:
                               "  TM Encoder: 1", "[INFO] Init: Initialization successful.",
                               "[INFO] adel_v71::~adel_v71"}));
 
-        encoder->clearJournal();
+        device.clearJournal();
         LockCard request = adelCard("stale");
-        QJsonObject card = read(&request);
+        QJsonObject card = readCard(&request);
         QCOMPARE(card["roomNo"].toString(), QString("120300"));
         QCOMPARE(card["lockNo"].toString(), QString("120300"));
         QCOMPARE(card["cardNo"].toString(), QString("100001"));
@@ -248,21 +209,21 @@ private slots:
         cancel.cardNo = "100001";
         QVERIFY(driver()->CancelCard(&cancel));
         QCOMPARE(argsOf("LostCard"), (QJsonArray{"120300", 100001}));
-        read(&request);
+        readCard(&request);
         QCOMPARE(request.extra["cardStatus"].toString(), QString("2"));
 
-        encoder->clearJournal();
+        device.clearJournal();
         cancel.cardNo = "100002";
         QVERIFY2(!driver()->CancelCard(&cancel), "a card number never issued");
         cancel.cardNo = "abc";
         QVERIFY(!driver()->CancelCard(&cancel));
-        QCOMPARE(encoder->calls().count("LostCard"), 1);
+        QCOMPARE(device.calls().count("LostCard"), 1);
 
         LockCard clear = adelCard();
         QVERIFY(driver()->ClearCard(&clear));
         QCOMPARE(argsOf("EraseCard"), (QJsonArray{0, 0, 0}));
         LogFile::clear();
-        QVERIFY(read(&request).isEmpty());
+        QVERIFY(readCard(&request).isEmpty());
         QVERIFY(LogFile::messages().contains("[DEBUG] ReadCard: Read card result: 18"));
     }
 
@@ -288,7 +249,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, logLine);
         QFETCH(QStringList, shownBoxes);
-        encoder->setFault(faultyExport, code);
+        device.setFault(faultyExport, code);
         QVERIFY(!write(adelCard()));
         QVERIFY2(LogFile::messages().contains(logLine), qPrintable(LogFile::text()));
         QCOMPARE(shown(boxes), shownBoxes);
@@ -299,7 +260,7 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("shownStart");
         QTest::addColumn<QString>("shownEnd");
-        const QString path = QDir::toNativeSeparators(pluginLibrary());
+        const QString path = QDir::toNativeSeparators(PluginLibrary::path(libraryPlace));
         QTest::newRow("directory missing") << "remove directory"
                                            << "致命错误: 插件目录不存在: " + pluginDir() << "";
         QTest::newRow("file missing") << "remove file"
@@ -322,15 +283,15 @@ private slots:
         if (setup == "remove directory") {
             QVERIFY(QDir(pluginDir()).removeRecursively());
         } else if (setup == "remove file") {
-            QVERIFY(QFile::remove(pluginLibrary()));
+            QVERIFY(PluginLibrary::remove(libraryPlace));
         } else {
-            QVERIFY(QFile::remove(pluginLibrary()));
+            QVERIFY(PluginLibrary::remove(libraryPlace));
             if (setup == "write text") {
-                QFile file(pluginLibrary());
+                QFile file(PluginLibrary::path(libraryPlace));
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write("not a library\n");
             } else {
-                QVERIFY(QFile::copy(MAINDLL_INCOMPLETE, pluginLibrary()));
+                QVERIFY(QFile::copy(MAINDLL_INCOMPLETE, PluginLibrary::path(libraryPlace)));
             }
         }
         const QByteArray path = qgetenv("PATH");
@@ -346,14 +307,15 @@ private slots:
         const QStringList log = LogFile::messages();
         if (setup == "incomplete library") {
             QCOMPARE(log, (QStringList{"[INFO] LoadDLL: DLL loaded successfully from " +
-                                           QDir::toNativeSeparators(pluginLibrary()),
+                                           QDir::toNativeSeparators(PluginLibrary::path(libraryPlace)),
                                        "[CRITICAL] 函数解析失败: NewKey"}));
-            QVERIFY2(!isMapped(pluginLibrary()), "the incomplete library is released at once");
+            QVERIFY2(!isMapped(PluginLibrary::path(libraryPlace)),
+                     "the incomplete library is released at once");
         } else {
             QVERIFY2(setup == "write text" || log.first() == logged, qPrintable(log.first()));
             QCOMPARE(log.last(), QString("[ERROR] Init: Failed to load DLL."));
         }
-        QVERIFY(encoder->journal().isEmpty());
+        QVERIFY(device.journal().isEmpty());
     }
 
     void theLibraryIsReleasedWhateverTheSession_data()
@@ -375,10 +337,10 @@ private slots:
             const auto lock = driver();
             lock->WriteCard(&card);
             QCOMPARE(qgetenv("PATH"), path);
-            QVERIFY(isMapped(pluginLibrary()));
+            QVERIFY(isMapped(PluginLibrary::path(libraryPlace)));
         }
-        QVERIFY(!isMapped(pluginLibrary()));
-        QCOMPARE(encoder->calls(), calls);
+        QVERIFY(!isMapped(PluginLibrary::path(libraryPlace)));
+        QCOMPARE(device.calls(), calls);
         QCOMPARE(LogFile::messages().contains("[INFO] adel_v71::~adel_v71"), calls.contains("EndSession"));
     }
 
@@ -388,7 +350,7 @@ private slots:
         card.cardNo = "100001";
         QVERIFY(!driver()->WriteCard(&card));
         QVERIFY(!driver()->CancelCard(&card));
-        QVERIFY2(encoder->journal().isEmpty(), "no session is opened for it");
+        QVERIFY2(device.journal().isEmpty(), "no session is opened for it");
         QCOMPARE(LogFile::messages(),
                  (QStringList{"[ERROR] WriteCard: lock number cannot be encoded: 101호",
                               "[ERROR] CancelCard: lock number cannot be encoded: 101호"}));

@@ -1,8 +1,7 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "logfile.h"
-#include "operatormessage.h"
 #include "pluginlibrary.h"
-#include "simdevice.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -31,14 +30,15 @@ QJsonObject card()
 
 } // namespace
 
-class TestCvr100 : public QObject
+class TestCvr100 : public DriverBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
+public:
+    TestCvr100() : DriverBench("huashi_cvr100") {}
+
+private:
     QTemporaryDir work;
-    std::unique_ptr<SimDevice> reader;
-    OperatorMessage::Recorder boxes;
 
     IdCardInfo read()
     {
@@ -50,7 +50,7 @@ class TestCvr100 : public QObject
     QList<int> portsTried() const
     {
         QList<int> ports;
-        for (const QJsonObject &entry : reader->journal()) {
+        for (const QJsonObject &entry : device.journal()) {
             if (entry["call"].toString() == "CVR_InitComm")
                 ports << entry["args"].toArray().first().toInt();
         }
@@ -73,24 +73,17 @@ class TestCvr100 : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        reader = std::make_unique<SimDevice>(simDir.path(), "huashi_cvr100");
-        QVERIFY(QDir::setCurrent(work.path()));
-    }
+    void initTestCase() { QVERIFY(QDir::setCurrent(work.path())); }
 
     void init()
     {
-        reader->reset();
-        LogFile::clear();
-        boxes.clear();
+        resetBench();
         QVERIFY(PluginLibrary::install(TERMB_SIMULATOR, libraryPlace));
     }
 
     void aCardIsReadFieldByFieldAndItsFilesAreDeleted()
     {
-        reader->setState({{"card", card()}});
+        device.setState({{"card", card()}});
         const IdCardInfo info = read();
 
         QCOMPARE(info.name, QString("林晓雯 "));
@@ -104,11 +97,11 @@ private slots:
         QCOMPARE(info.validTo, QString("2040.03.15"));
         QCOMPARE(info.samId, QString("05.01-20201012-0001234567-1234567890"));
 
-        QCOMPARE(reader->calls(),
+        QCOMPARE(device.calls(),
                  QStringList({"CVR_InitComm", "CVR_Authenticate", "CVR_GetSAMID", "CVR_Read_Content"}) +
                      fieldExports + QStringList{"CVR_CloseComm"});
-        QCOMPARE(reader->journal()[3]["args"].toArray(), QJsonArray{1});
-        QCOMPARE(reader->journal()[4]["args"].toArray(), (QJsonArray{"<out>", 256}));
+        QCOMPARE(device.journal()[3]["args"].toArray(), QJsonArray{1});
+        QCOMPARE(device.journal()[4]["args"].toArray(), (QJsonArray{"<out>", 256}));
         QVERIFY2(QDir(work.path()).isEmpty(), qPrintable(QDir(work.path()).entryList().join(", ")));
         nothingWasReported();
     }
@@ -126,7 +119,7 @@ private slots:
     {
         QFETCH(int, port);
         QFETCH(QList<int>, tried);
-        reader->setState({{"port", port}});
+        device.setState({{"port", port}});
         QCOMPARE(read().idNumber, QString("330106199001020028"));
         QCOMPARE(portsTried(), tried);
         nothingWasReported();
@@ -154,20 +147,20 @@ private slots:
         QFETCH(QString, faultyExport);
         QFETCH(QString, samId);
         QFETCH(QStringList, lastCalls);
-        reader->setState(state);
+        device.setState(state);
         if (!faultyExport.isEmpty())
-            reader->setFault(faultyExport, 0);
+            device.setFault(faultyExport, 0);
 
         const IdCardInfo info = read();
         QCOMPARE(info.samId, samId);
         QVERIFY(info.idNumber.isEmpty() && info.name.isEmpty() && info.address.isEmpty());
-        QCOMPARE(reader->calls().mid(reader->calls().size() - lastCalls.size()), lastCalls);
+        QCOMPARE(device.calls().mid(device.calls().size() - lastCalls.size()), lastCalls);
         nothingWasReported();
     }
 
     void withoutReaderBothPortRangesAreTried()
     {
-        reader->setFault("CVR_InitComm", 0);
+        device.setFault("CVR_InitComm", 0);
         read();
         QCOMPARE(portsTried(), range(1001, 1016) + range(1, 16));
     }

@@ -1,8 +1,7 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "logfile.h"
-#include "operatormessage.h"
 #include "pluginlibrary.h"
-#include "simdevice.h"
 #include "winapi.h"
 
 #include <QJsonArray>
@@ -39,14 +38,15 @@ bool isEmpty(const IdCardInfo &info)
 
 } // namespace
 
-class TestF200 : public QObject
+class TestF200 : public DriverBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
+public:
+    TestF200() : DriverBench("F200") {}
+
+private:
     QTemporaryDir root; // the working folder is root/work
-    std::unique_ptr<SimDevice> reader;
-    OperatorMessage::Recorder boxes;
 
     IdCardInfo read()
     {
@@ -55,48 +55,27 @@ class TestF200 : public QObject
         return info;
     }
 
-    QJsonArray argsOf(const QString &call) const
-    {
-        for (const QJsonObject &entry : reader->journal()) {
-            if (entry["call"].toString() == call)
-                return entry["args"].toArray();
-        }
-        return {};
-    }
-
     QStringList filesLeft() const
     {
         return QDir(root.filePath("work")).entryList(QDir::Files | QDir::Hidden);
     }
 
-    void showsOneBox(const QString &text)
-    {
-        QCOMPARE(boxes.messages().size(), 1);
-        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Information);
-        QCOMPARE(boxes.messages()[0].title, QString("提示"));
-        QCOMPARE(boxes.messages()[0].text, text);
-    }
-
 private slots:
     void initTestCase()
     {
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        reader = std::make_unique<SimDevice>(simDir.path(), "F200");
         QVERIFY(QDir(root.path()).mkpath("work"));
         QVERIFY(QDir::setCurrent(root.filePath("work")));
     }
 
     void init()
     {
-        reader->reset();
-        LogFile::clear();
-        boxes.clear();
+        resetBench();
         QVERIFY(PluginLibrary::install(SYNIDCARDAPI_SIMULATOR, libraryPlace));
     }
 
     void aCardIsReadInTheLibrarysOrderAndItsFilesAreDeleted()
     {
-        reader->setState({{"present", true}, {"port", 1003}, {"card", card()}});
+        device.setState({{"present", true}, {"port", 1003}, {"card", card()}});
         const IdCardInfo info = read();
 
         QCOMPARE(info.name, QString("林晓雯"));
@@ -111,7 +90,7 @@ private slots:
         QVERIFY2(info.samId.isEmpty(), "this reader reports no security module");
 
         QCOMPARE(
-            reader->calls(),
+            device.calls(),
             (QStringList{"Syn_FindUSBReader", "Syn_SetPhotoPath", "Syn_SetPhotoType", "Syn_SetPhotoName",
                          "Syn_SetSexType", "Syn_SetNationType", "Syn_SetBornType", "Syn_SetUserLifeBType",
                          "Syn_SetUserLifeEType", "Syn_ResetSAM", "Syn_OpenPort", "Syn_SetMaxRFByte",
@@ -131,9 +110,9 @@ private slots:
 
     void aReadResultOfOneIsARead()
     {
-        reader->setState({{"card", card()}, {"photoDecoder", false}});
+        device.setState({{"card", card()}, {"photoDecoder", false}});
         const IdCardInfo info = read();
-        QCOMPARE(reader->journal()[14]["result"].toInt(), 1);
+        QCOMPARE(device.journal()[14]["result"].toInt(), 1);
         QCOMPARE(info.idNumber, QString("330106199001020028"));
         QCOMPARE(info.name, QString("林晓雯"));
         QVERIFY(filesLeft().isEmpty());
@@ -142,7 +121,7 @@ private slots:
 
     void textsArriveStripped()
     {
-        reader->setState({{"card", card({{"name", "  林晓雯 "}, {"address", "杭州市示例路18号   "}})}});
+        device.setState({{"card", card({{"name", "  林晓雯 "}, {"address", "杭州市示例路18号   "}})}});
         const IdCardInfo info = read();
         QCOMPARE(info.name, QString("林晓雯"));
         QCOMPARE(info.address, QString("杭州市示例路18号"));
@@ -176,7 +155,7 @@ private slots:
         QFETCH(QString, delivered);
         QFETCH(QString, birthday);
         QFETCH(QStringList, log);
-        reader->setState({{"card", card({{"birthday", delivered}})}});
+        device.setState({{"card", card({{"birthday", delivered}})}});
         const IdCardInfo info = read();
         QCOMPARE(info.birthday, birthday);
         QCOMPARE(info.idNumber, QString("330106199001020028"));
@@ -217,24 +196,24 @@ private slots:
         QFETCH(bool, cardPresent);
         QFETCH(QString, box);
         QFETCH(QString, lastCall);
-        reader->setState({{"present", cardPresent}});
+        device.setState({{"present", cardPresent}});
         if (!faultyExport.isEmpty())
-            reader->setFault(faultyExport, code);
+            device.setFault(faultyExport, code);
 
         QVERIFY(isEmpty(read()));
-        showsOneBox(box);
-        QCOMPARE(reader->calls().last(), lastCall);
-        QCOMPARE(reader->calls().count("Syn_ClosePort"), lastCall == "Syn_ClosePort" ? 1 : 0);
+        expectOneBox(box);
+        QCOMPARE(device.calls().last(), lastCall);
+        QCOMPARE(device.calls().count("Syn_ClosePort"), lastCall == "Syn_ClosePort" ? 1 : 0);
         if (faultyExport == "Syn_FindUSBReader")
-            QCOMPARE(reader->calls(), QStringList{"Syn_FindUSBReader"});
+            QCOMPARE(device.calls(), QStringList{"Syn_FindUSBReader"});
     }
 
     void aMissingLibraryIsAMissingReader()
     {
         QFile::remove(PluginLibrary::path(libraryPlace));
         QVERIFY(isEmpty(read()));
-        showsOneBox(noReader);
-        const QString path = PluginLibrary::path(libraryPlace).replace('/', '\\');
+        expectOneBox(noReader);
+        const QString path = PluginLibrary::shownPath(libraryPlace);
         QCOMPARE(LogFile::messages(), QStringList{"[ERROR] LoadDLL: Failed to load " + path +
                                                   ", error code: " + QString::number(ERROR_MOD_NOT_FOUND)});
 
@@ -248,8 +227,8 @@ private slots:
     {
         QVERIFY(PluginLibrary::install(IDCARD_INCOMPLETE, libraryPlace));
         QVERIFY(isEmpty(read()));
-        showsOneBox(noReader);
-        const QString path = PluginLibrary::path(libraryPlace).replace('/', '\\');
+        expectOneBox(noReader);
+        const QString path = PluginLibrary::shownPath(libraryPlace);
         QCOMPARE(LogFile::messages(),
                  QStringList{"[ERROR] LoadDLL: " + path + " has no export Syn_FindUSBReader."});
     }
@@ -261,7 +240,7 @@ private slots:
         QFile victim(root.filePath("victim.WLT"));
         QVERIFY(victim.open(QIODevice::WriteOnly));
         victim.close();
-        reader->setState({{"card", card({{"idNumber", "../victim"}})}});
+        device.setState({{"card", card({{"idNumber", "../victim"}})}});
 
         QCOMPARE(read().idNumber, QString("../victim"));
         QVERIFY(victim.exists());

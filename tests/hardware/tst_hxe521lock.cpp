@@ -1,15 +1,11 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "logfile.h"
-#include "operatormessage.h"
-#include "simdevice.h"
+#include "pluginlibrary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -18,16 +14,7 @@ constexpr qint32 checkin = 1733990400; // 2024-12-12 16:00 in Shanghai
 constexpr qint32 hour = 3600;
 constexpr qint32 day = 24 * hour;
 
-QString pluginLibrary()
-{
-    return QCoreApplication::applicationDirPath() + "/lock/" + model + "/HXLOCKSDK_E1.dll";
-}
-
-void installLibrary(const char *source)
-{
-    QFile::remove(pluginLibrary());
-    QVERIFY(QFile::copy(QString::fromLocal8Bit(source), pluginLibrary()));
-}
+const QString libraryPlace = "lock/" + model + "/HXLOCKSDK_E1.dll";
 
 LockCard guestCard(const QString &lockNo = "0305", const QString &cardNo = "17", qint32 hours = 24)
 {
@@ -46,59 +33,27 @@ const QString loaded = QStringLiteral("[INFO] loadDLL: Load DLL functions secces
 
 } // namespace
 
-class TestHXE521Lock : public QObject
+class TestHXE521Lock : public LockBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
-    std::unique_ptr<SimDevice> encoder;
-    OperatorMessage::Recorder boxes;
+public:
+    TestHXE521Lock() : LockBench(model) {}
 
-    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
-
-    QJsonArray argsOf(const QString &call) const
-    {
-        for (const QJsonObject &entry : encoder->journal()) {
-            if (entry["call"].toString() == call)
-                return entry["args"].toArray();
-        }
-        return {};
-    }
-
+private:
     QJsonObject read()
     {
         LockCard request = guestCard("stale", "stale");
-        char *text = driver()->ReadCard(&request);
-        if (!text)
-            return {};
-        const QJsonObject json = QJsonDocument::fromJson(text).object();
-        std::free(text);
-        return json;
-    }
-
-    void expectBox(const QString &text)
-    {
-        QCOMPARE(boxes.messages().size(), 1);
-        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Information);
-        QCOMPARE(boxes.messages()[0].title, QString("提示"));
-        QCOMPARE(boxes.messages()[0].text, text);
+        return readCard(&request);
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        encoder = std::make_unique<SimDevice>(simDir.path(), model);
-    }
+    void initTestCase() { DriverTest::pinDeskTimeZone(); }
 
     void init()
     {
-        installLibrary(HXLOCKSDK_SIMULATOR);
-        encoder->reset();
-        LogFile::clear();
-        boxes.clear();
+        QVERIFY(PluginLibrary::install(HXLOCKSDK_SIMULATOR, libraryPlace));
+        resetBench();
     }
 
     // The reply shows the card: whole hours, the days the card counts and the number it carries.
@@ -106,7 +61,7 @@ private slots:
     {
         LockCard card = guestCard("0305", "", 40 * 24);
         QVERIFY(driver()->WriteCard(&card));
-        QCOMPARE(encoder->calls(),
+        QCOMPARE(device.calls(),
                  (opened + QStringList{"HXSDK_WriteGuestCard", "HXSDK_ReadGuestCard", "HXSDK_ClosePort"}));
         QCOMPARE(argsOf("HXSDK_GetReaderPort")[1].toInt(), 0);
         QCOMPARE(argsOf("HXSDK_OpenPort"), QJsonArray{4});
@@ -176,7 +131,7 @@ private slots:
         LockCard card = guestCard("0305", "", 63);
         card.replaceCard = false;
         QVERIFY(driver()->WriteCard(&card));
-        encoder->clearJournal();
+        device.clearJournal();
         LogFile::clear();
 
         const QJsonObject json = read();
@@ -185,7 +140,7 @@ private slots:
                                    {"allowLockOut", false}, {"replaceCard", false},
                                    {"checkTime", false}};
         QCOMPARE(json, expected);
-        QCOMPARE(encoder->calls(), (opened + QStringList{"HXSDK_ReadGuestCard", "HXSDK_ClosePort"}));
+        QCOMPARE(device.calls(), (opened + QStringList{"HXSDK_ReadGuestCard", "HXSDK_ClosePort"}));
         QCOMPARE(argsOf("HXSDK_ReadGuestCard").last().toInt(), 1);
         QCOMPARE(LogFile::messages(),
                  (QStringList{loaded, "[INFO] StartTime: 24121216",
@@ -194,12 +149,12 @@ private slots:
 
     void aMonthCardReadsWithoutExpiry()
     {
-        encoder->setState({{"guest", QJsonObject{{"lockNo", "0305"},
-                                                 {"start", "24121216"},
-                                                 {"unit", 2},
-                                                 {"length", 3},
-                                                 {"replace", true},
-                                                 {"cardNo", "17"}}}});
+        device.setState({{"guest", QJsonObject{{"lockNo", "0305"},
+                                               {"start", "24121216"},
+                                               {"unit", 2},
+                                               {"length", 3},
+                                               {"replace", true},
+                                               {"cardNo", "17"}}}});
         const QJsonObject json = read();
         QCOMPARE(json["checkin"].toInt(), checkin);
         QVERIFY(!json.contains("expire"));
@@ -218,17 +173,17 @@ private slots:
         QFETCH(bool, cancel);
         LockCard card = guestCard();
         QVERIFY(driver()->WriteCard(&card));
-        encoder->clearJournal();
+        device.clearJournal();
         LockCard request;
         QVERIFY(cancel ? driver()->CancelCard(&request) : driver()->ClearCard(&request));
-        QCOMPARE(encoder->calls(), (opened + QStringList{"HXSDK_ClearGuestCard", "HXSDK_ClosePort"}));
+        QCOMPARE(device.calls(), (opened + QStringList{"HXSDK_ClearGuestCard", "HXSDK_ClosePort"}));
         QCOMPARE(argsOf("HXSDK_ClearGuestCard"), QJsonArray{1});
-        QVERIFY(!encoder->state().contains("guest"));
+        QVERIFY(!device.state().contains("guest"));
     }
 
     void aRefusedWriteIsLoggedWithTheRecord()
     {
-        encoder->setFault("HXSDK_WriteGuestCard", 25);
+        device.setFault("HXSDK_WriteGuestCard", 25);
         LockCard card = guestCard("0305", "");
         const LockCard sent = card;
         QVERIFY(!driver()->WriteCard(&card));
@@ -238,8 +193,8 @@ private slots:
                          "[ERROR] WriteCard: WriteGuestCard function not loaded.",
                          "[ERROR] CardInfo: CardInfo: lockNo=0305, cardNo=, checkin=2024-12-12 16:30:00, "
                          "expire=2024-12-13 16:00:00, replaceCard=true"}));
-        expectBox("写卡失败");
-        QCOMPARE(encoder->calls(), (opened + QStringList{"HXSDK_WriteGuestCard", "HXSDK_ClosePort"}));
+        expectOneBox("写卡失败");
+        QCOMPARE(device.calls(), (opened + QStringList{"HXSDK_WriteGuestCard", "HXSDK_ClosePort"}));
         QCOMPARE(card.cardNo, sent.cardNo);
         QCOMPARE(card.checkin, sent.checkin);
     }
@@ -299,9 +254,9 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QStringList, log);
         QFETCH(QString, lastCall);
-        encoder->setState(state);
+        device.setState(state);
         if (!faultyExport.isEmpty())
-            encoder->setFault(faultyExport, code);
+            device.setFault(faultyExport, code);
 
         LockCard card = guestCard();
         bool succeeded;
@@ -315,15 +270,15 @@ private slots:
             succeeded = !read().isEmpty();
         QVERIFY(!succeeded);
         QCOMPARE(LogFile::messages(), QStringList{loaded} + log);
-        expectBox(shown);
-        const QStringList calls = encoder->calls();
+        expectOneBox(shown);
+        const QStringList calls = device.calls();
         QCOMPARE(calls.mid(calls.size() - 2), (QStringList{lastCall, "HXSDK_ClosePort"}));
         QCOMPARE(calls.count("HXSDK_ClosePort"), 1);
     }
 
     void aClosePortFailureAfterSuccessIsOnlyLogged()
     {
-        encoder->setFault("HXSDK_ClosePort", 26);
+        device.setFault("HXSDK_ClosePort", 26);
         LockCard card;
         QVERIFY(driver()->ClearCard(&card));
         QCOMPARE(LogFile::messages(),
@@ -333,7 +288,7 @@ private slots:
 
     void aLibraryMissingAnExportIsRefused()
     {
-        installLibrary(HXLOCKSDK_INCOMPLETE);
+        QVERIFY(PluginLibrary::install(HXLOCKSDK_INCOMPLETE, libraryPlace));
         LockCard card = guestCard();
         QVERIFY(!driver()->WriteCard(&card));
         QCOMPARE(LogFile::messages(), (QStringList{"[INFO] loadDLL: Failed to load DLL functions.",
@@ -344,13 +299,13 @@ private slots:
 
     void aMissingLibraryIsShownWithoutALogLineOfItsOwn()
     {
-        QFile::remove(pluginLibrary());
+        PluginLibrary::remove(libraryPlace);
         LockCard card = guestCard();
         QVERIFY(!driver()->WriteCard(&card));
         QCOMPARE(LogFile::messages(), QStringList{"[INFO] Init: Failed to load DLL."});
-        expectBox("加载DLL失败: " + QString(pluginLibrary()).replace('/', '\\'));
+        expectOneBox("加载DLL失败: " + PluginLibrary::shownPath(libraryPlace));
 
-        installLibrary(HXLOCKSDK_SIMULATOR);
+        QVERIFY(PluginLibrary::install(HXLOCKSDK_SIMULATOR, libraryPlace));
         QVERIFY(driver()->WriteCard(&card));
         QVERIFY(!driver()->WriteCard(nullptr));
     }

@@ -1,12 +1,10 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "logfile.h"
-#include "operatormessage.h"
 #include "pluginlibrary.h"
-#include "simdevice.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -38,14 +36,14 @@ QStringList triedPorts(int first, int last, int answering)
 
 } // namespace
 
-class TestJingLun : public QObject
+class TestJingLun : public DriverBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
-    std::unique_ptr<SimDevice> reader;
-    OperatorMessage::Recorder boxes;
+public:
+    TestJingLun() : DriverBench("jinglun") {}
 
+private:
     IdCardInfo read()
     {
         IdCardInfo info;
@@ -53,41 +51,27 @@ class TestJingLun : public QObject
         return info;
     }
 
-    void showsOneBox(const QString &text)
-    {
-        QCOMPARE(boxes.messages().size(), 1);
-        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Information);
-        QCOMPARE(boxes.messages()[0].title, QString("提示"));
-        QCOMPARE(boxes.messages()[0].text, text);
-    }
-
 private slots:
-    void initTestCase()
-    {
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        reader = std::make_unique<SimDevice>(simDir.path(), "jinglun");
-    }
+    void initTestCase() {}
 
     void init()
     {
-        reader->reset();
-        LogFile::clear();
-        boxes.clear();
+        resetBench();
         QVERIFY(PluginLibrary::install(SDTAPI_SIMULATOR, libraryPlace));
     }
 
     void aReaderOnPort1003IsFoundAfterTwoPauses()
     {
-        reader->setState({{"port", 1003}, {"card", card("林晓雯 ")}});
+        device.setState({{"port", 1003}, {"card", card("林晓雯 ")}});
         QElapsedTimer clock;
         clock.start();
         const IdCardInfo info = read();
         QVERIFY2(clock.elapsed() >= 200, "100 ms after each port that did not answer");
 
         QCOMPARE(LogFile::messages(), triedPorts(1001, 1003, 1003));
-        QCOMPARE(reader->calls(), (QStringList{"InitComm", "InitComm", "InitComm", "Authenticate",
-                                               "ReadBaseInfos", "GetSAMIDToStr", "CloseComm"}));
-        QCOMPARE(reader->journal()[2]["args"].toArray(), QJsonArray{1003});
+        QCOMPARE(device.calls(), (QStringList{"InitComm", "InitComm", "InitComm", "Authenticate",
+                                              "ReadBaseInfos", "GetSAMIDToStr", "CloseComm"}));
+        QCOMPARE(device.journal()[2]["args"].toArray(), QJsonArray{1003});
         QVERIFY(boxes.messages().isEmpty());
 
         // Texts as the library delivers them: not stripped, dates in its own form.
@@ -105,15 +89,15 @@ private slots:
 
     void withoutReaderSixteenPortsAreTried()
     {
-        reader->setFault("InitComm", 0);
+        device.setFault("InitComm", 0);
         QElapsedTimer clock;
         clock.start();
         const IdCardInfo info = read();
         QVERIFY2(clock.elapsed() >= 1600, "100 ms after every port, the last one too");
         QCOMPARE(LogFile::messages(), triedPorts(1001, 1016, 0));
-        showsOneBox(noReader);
+        expectOneBox(noReader);
         QVERIFY(info.idNumber.isEmpty() && info.samId.isEmpty());
-        QVERIFY(!reader->calls().contains("Authenticate"));
+        QVERIFY(!device.calls().contains("Authenticate"));
     }
 
     void failedReads_data()
@@ -139,24 +123,24 @@ private slots:
         QFETCH(QString, faultyExport);
         QFETCH(QString, box);
         QFETCH(QString, samId);
-        reader->setState(state);
+        device.setState(state);
         if (faultyExport == "Authenticate")
-            reader->setFault(faultyExport, 144);
+            device.setFault(faultyExport, 144);
         else if (!faultyExport.isEmpty())
-            reader->setFault(faultyExport, 0);
+            device.setFault(faultyExport, 0);
 
         const IdCardInfo info = read();
-        showsOneBox(box);
+        expectOneBox(box);
         QCOMPARE(info.samId, samId);
         QVERIFY(info.idNumber.isEmpty() && info.name.isEmpty() && info.birthday.isEmpty());
-        QCOMPARE(reader->calls().last(), QString("CloseComm"));
+        QCOMPARE(device.calls().last(), QString("CloseComm"));
     }
 
     void aMissingLibraryIsShownWithItsPath()
     {
         QFile::remove(PluginLibrary::path(libraryPlace));
         QVERIFY(read().idNumber.isEmpty());
-        showsOneBox("加载DLL失败: " + PluginLibrary::path(libraryPlace).replace('/', '\\'));
+        expectOneBox("加载DLL失败: " + PluginLibrary::shownPath(libraryPlace));
 
         QVERIFY(PluginLibrary::install(SDTAPI_SIMULATOR, libraryPlace));
         boxes.clear();
@@ -168,7 +152,7 @@ private slots:
     {
         QVERIFY(PluginLibrary::install(IDCARD_INCOMPLETE, libraryPlace));
         QVERIFY(read().idNumber.isEmpty());
-        showsOneBox("绑定函数 IDR_GetSAMID 失败, 错误代码: 127");
+        expectOneBox("绑定函数 IDR_GetSAMID 失败, 错误代码: 127");
         QVERIFY2(LogFile::messages().isEmpty(), "no port was tried");
     }
 };

@@ -1,15 +1,10 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "logfile.h"
-#include "operatormessage.h"
-#include "simdevice.h"
+#include "pluginlibrary.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -17,21 +12,7 @@ const QString model = QStringLiteral("lingbao-v4.2d");
 constexpr qint32 checkin = 1733990400; // 2024-12-12 16:00 in Shanghai
 constexpr qint32 hour = 3600;
 
-QString pluginLibrary()
-{
-    return QCoreApplication::applicationDirPath() + "/lock/" + model + "/LCRFRW_SDK.dll";
-}
-
-QString shownPath()
-{
-    return QString(pluginLibrary()).replace('/', '\\');
-}
-
-void installLibrary(const char *source)
-{
-    QFile::remove(pluginLibrary());
-    QVERIFY(QFile::copy(QString::fromLocal8Bit(source), pluginLibrary()));
-}
+const QString libraryPlace = "lock/" + model + "/LCRFRW_SDK.dll";
 
 LockCard guestCard(const QString &lockNo = "0305", qint32 hours = 24)
 {
@@ -52,60 +33,20 @@ const QStringList opened{"[INFO] LingBaoV42d: Constructor called.", "[INFO] load
 
 } // namespace
 
-class TestLingBaoV42d : public QObject
+class TestLingBaoV42d : public LockBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
-    std::unique_ptr<SimDevice> encoder;
-    OperatorMessage::Recorder boxes;
-
-    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
-
-    QJsonArray argsOf(const QString &call) const
-    {
-        for (const QJsonObject &entry : encoder->journal()) {
-            if (entry["call"].toString() == call)
-                return entry["args"].toArray();
-        }
-        return {};
-    }
-
-    bool write(LockCard card) { return driver()->WriteCard(&card); }
-
-    QJsonObject read(LockCard *card)
-    {
-        char *text = driver()->ReadCard(card);
-        if (!text)
-            return {};
-        const QJsonObject json = QJsonDocument::fromJson(text).object();
-        std::free(text);
-        return json;
-    }
-
-    void expectBox(const QString &text)
-    {
-        QCOMPARE(boxes.messages().size(), 1);
-        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Information);
-        QCOMPARE(boxes.messages()[0].title, QString("提示"));
-        QCOMPARE(boxes.messages()[0].text, text);
-    }
+public:
+    TestLingBaoV42d() : LockBench(model) {}
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        encoder = std::make_unique<SimDevice>(simDir.path(), model);
-    }
+    void initTestCase() { DriverTest::pinDeskTimeZone(); }
 
     void init()
     {
-        installLibrary(LCRFRW_SIMULATOR);
-        encoder->reset();
-        LogFile::clear();
-        boxes.clear();
+        QVERIFY(PluginLibrary::install(LCRFRW_SIMULATOR, libraryPlace));
+        resetBench();
     }
 
     void writeReadAndClearRoundTrip()
@@ -113,15 +54,15 @@ private slots:
         LockCard card = guestCard("0305", 24);
         card.allowLockOut = true;
         QVERIFY(write(card));
-        QCOMPARE(encoder->calls(), (QStringList{"mif_selecom", "tem_writedoorcard13_sdk", "mif_closecom"}));
+        QCOMPARE(device.calls(), (QStringList{"mif_selecom", "tem_writedoorcard13_sdk", "mif_closecom"}));
         QCOMPARE(argsOf("mif_selecom"), (QJsonArray{3, 9600}));
         QCOMPARE(argsOf("tem_writedoorcard13_sdk"), (QJsonArray{"0305", "24121216", 0, 0, 24, 1, 12, 1, 0}));
-        QCOMPARE(encoder->state()["guest"].toObject(), (QJsonObject{{"lockNo", "0305"},
-                                                                    {"start", "24121216"},
-                                                                    {"unit", 0},
-                                                                    {"length", 24},
-                                                                    {"replace", true},
-                                                                    {"lockOut", true}}));
+        QCOMPARE(device.state()["guest"].toObject(), (QJsonObject{{"lockNo", "0305"},
+                                                                  {"start", "24121216"},
+                                                                  {"unit", 0},
+                                                                  {"length", 24},
+                                                                  {"replace", true},
+                                                                  {"lockOut", true}}));
         const QStringList log = LogFile::messages();
         QCOMPARE(log.mid(0, 6),
                  opened.mid(0, 1) + QStringList{"[INFO] WriteCard: Writing card."} + opened.mid(1));
@@ -132,11 +73,11 @@ private slots:
         QVERIFY(log[10].startsWith("[DEBUG] FreeDLL called: hDll_="));
         QCOMPARE(log.mid(11), QStringList{"[INFO] FreeDLL: DLL released."});
 
-        encoder->clearJournal();
+        device.clearJournal();
         LockCard request;
         request.roomNo = "305";
         request.lockNo = "stale";
-        const QJsonObject json = read(&request);
+        const QJsonObject json = readCard(&request);
         QCOMPARE(json, (QJsonObject{{"roomNo", "305"},
                                     {"lockNo", "0305"},
                                     {"cardNo", "3107250001"},
@@ -145,14 +86,14 @@ private slots:
                                     {"checkTime", false}}));
         QCOMPARE(request.lockNo, QString("0305"));
         QCOMPARE(request.cardNo, QString("3107250001"));
-        QCOMPARE(encoder->calls(), (QStringList{"mif_selecom", "tem_readdoorcard_sdk", "mif_closecom"}));
+        QCOMPARE(device.calls(), (QStringList{"mif_selecom", "tem_readdoorcard_sdk", "mif_closecom"}));
         QCOMPARE(argsOf("tem_readdoorcard_sdk")[2].toInt(), 0);
 
-        encoder->clearJournal();
+        device.clearJournal();
         LockCard clear;
         QVERIFY(driver()->ClearCard(&clear));
         QCOMPARE(argsOf("tem_writedoorcard13_sdk"), (QJsonArray{"", "00000000", 0, 0, 1, 0, 12, 0, 0}));
-        QVERIFY(!encoder->state().contains("guest"));
+        QVERIFY(!device.state().contains("guest"));
         QVERIFY(boxes.messages().isEmpty());
     }
 
@@ -168,16 +109,16 @@ private slots:
     void emptyCardDataFailsWithoutABox()
     {
         QFETCH(QJsonObject, state);
-        encoder->setState(state);
+        device.setState(state);
         LockCard card;
-        QVERIFY(read(&card).isEmpty());
+        QVERIFY(readCard(&card).isEmpty());
         QCOMPARE(LogFile::messages().mid(0, 9),
                  opened.mid(0, 1) + QStringList{"[INFO] ReadCard: Reading card."} + opened.mid(1) +
                      (QStringList{"[DEBUG] Calling pTemReadDoorCard...",
                                   "[INFO] checkError: TemReadDoorCard succeeded.",
                                   "[ERROR] Empty card data received"}));
         QVERIFY(boxes.messages().isEmpty());
-        QVERIFY2(!encoder->calls().contains("mif_closecom"), "a failed read leaves the port to the release");
+        QVERIFY2(!device.calls().contains("mif_closecom"), "a failed read leaves the port to the release");
     }
 
     void writeArguments_data()
@@ -208,7 +149,7 @@ private slots:
         QCOMPARE(args[5].toInt(), 0);
         QVERIFY(LogFile::messages().contains(
             QString("[INFO] calculateHourDifference: Calculated hour difference: %1").arg(hours)));
-        QTEST(encoder->state()["guest"].toObject()["lockNo"].toString(), "sentLockNo");
+        QTEST(device.state()["guest"].toObject()["lockNo"].toString(), "sentLockNo");
     }
 
     void cancelLogsItsLineAndThenThoseOfClear()
@@ -274,9 +215,9 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, shown);
         QFETCH(QStringList, logTail);
-        encoder->setState(state);
+        device.setState(state);
         if (!faultyExport.isEmpty())
-            encoder->setFault(faultyExport, code);
+            device.setFault(faultyExport, code);
 
         LockCard card = guestCard();
         bool succeeded;
@@ -294,8 +235,8 @@ private slots:
             const QStringList log = LogFile::messages();
             QCOMPARE(log.mid(log.size() - logTail.size()), logTail);
         }
-        expectBox(shown);
-        QVERIFY(!encoder->calls().contains("mif_closecom"));
+        expectOneBox(shown);
+        QVERIFY(!device.calls().contains("mif_closecom"));
         QCOMPARE(LogFile::messages().last(), QString("[INFO] FreeDLL: DLL released."));
     }
 
@@ -313,7 +254,7 @@ private slots:
 
     void aLibraryMissingAnExportIsRefusedAndReleased()
     {
-        installLibrary(LCRFRW_INCOMPLETE);
+        QVERIFY(PluginLibrary::install(LCRFRW_INCOMPLETE, libraryPlace));
         QVERIFY(!write(guestCard()));
         const QStringList log = LogFile::messages();
         QCOMPARE(
@@ -328,34 +269,36 @@ private slots:
 
     void aMissingLibraryIsShownAndACopiedInOneWorksAtOnce()
     {
-        QFile::remove(pluginLibrary());
+        PluginLibrary::remove(libraryPlace);
         QVERIFY(!write(guestCard()));
         QCOMPARE(LogFile::messages().mid(3, 3),
-                 (QStringList{"[ERROR] LoadDLL: DLL file does not exist: " + shownPath(),
+                 (QStringList{"[ERROR] LoadDLL: DLL file does not exist: " +
+                                  PluginLibrary::shownPath(libraryPlace),
                               "[ERROR] Init: Failed to load DLL.",
                               "[ERROR] WriteCard: Invalid lockCard or initialization failed."}));
         QCOMPARE(LogFile::messages().last(),
                  QString("[WARNING] FreeDLL: Attempt to release DLL when hDll_ is null."));
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("错误"));
-        QCOMPARE(boxes.messages()[0].text, "DLL 文件不存在: " + shownPath());
+        QCOMPARE(boxes.messages()[0].text, "DLL 文件不存在: " + PluginLibrary::shownPath(libraryPlace));
 
-        installLibrary(LCRFRW_SIMULATOR);
+        QVERIFY(PluginLibrary::install(LCRFRW_SIMULATOR, libraryPlace));
         QVERIFY(write(guestCard()));
     }
 
     void aLibraryThatDoesNotLoadIsShown()
     {
-        QFile::remove(pluginLibrary());
-        QFile notALibrary(pluginLibrary());
+        PluginLibrary::remove(libraryPlace);
+        QFile notALibrary(PluginLibrary::path(libraryPlace));
         QVERIFY(notALibrary.open(QIODevice::WriteOnly));
         notALibrary.write("not a library");
         notALibrary.close();
         QVERIFY(!write(guestCard()));
-        QVERIFY(LogFile::messages().contains("[ERROR] loadDLL: Failed to load DLL: " + shownPath()));
+        QVERIFY(LogFile::messages().contains("[ERROR] loadDLL: Failed to load DLL: " +
+                                             PluginLibrary::shownPath(libraryPlace)));
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("提示"));
-        QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + shownPath());
+        QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + PluginLibrary::shownPath(libraryPlace));
     }
 
     void aNullRecordIsRefused()
@@ -365,7 +308,7 @@ private slots:
         QVERIFY(
             LogFile::messages().contains("[ERROR] WriteCard: Invalid lockCard or initialization failed."));
         QVERIFY(LogFile::messages().contains("[ERROR] ReadCard: Initialization failed"));
-        QVERIFY(encoder->journal().isEmpty());
+        QVERIFY(device.journal().isEmpty());
     }
 };
 

@@ -1,31 +1,20 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "logfile.h"
-#include "operatormessage.h"
-#include "simdevice.h"
+#include "pluginlibrary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLibrary>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
 const QString model = QStringLiteral("pld-proRFL-V10-57");
 
-QString pluginLibrary()
-{
-    return QCoreApplication::applicationDirPath() + "/lock/" + model + "/proRFL.dll";
-}
-
-void installLibrary(const char *source)
-{
-    QFile::remove(pluginLibrary());
-    QVERIFY(QFile::copy(QString::fromLocal8Bit(source), pluginLibrary()));
-}
+const QString libraryPlace = "lock/" + model + "/proRFL.dll";
 
 LockCard guestCard(const QString &lockNo = "00030501")
 {
@@ -43,54 +32,29 @@ LockCard guestCard(const QString &lockNo = "00030501")
 
 // The operations are the PLD V2025 model's (tested there); this model loads through QLibrary,
 // wants a lock number of six to eight characters and closes the encoder after each operation.
-class TestPldProRFLV1057 : public QObject
+class TestPldProRFLV1057 : public LockBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
-    std::unique_ptr<SimDevice> encoder;
-    OperatorMessage::Recorder boxes;
-
-    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
-
-    QJsonArray argsOf(const QString &call) const
-    {
-        for (const QJsonObject &entry : encoder->journal()) {
-            if (entry["call"].toString() == call)
-                return entry["args"].toArray();
-        }
-        return {};
-    }
-
-    bool write(LockCard card) { return driver()->WriteCard(&card); }
+public:
+    TestPldProRFLV1057() : LockBench(model) {}
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        encoder = std::make_unique<SimDevice>(simDir.path(), model);
-    }
+    void initTestCase() { DriverTest::pinDeskTimeZone(); }
 
-    void init()
-    {
-        encoder->reset();
-        LogFile::clear();
-        boxes.clear();
-    }
+    void init() { resetBench(); }
 
     // First, while no copy of the library is loaded in the process: QLibrary keeps a loaded
     // library mapped, so a later load of the same path would find it whatever lies on disk.
     void aMissingLibraryShowsTheLoadersText()
     {
-        QFile::remove(pluginLibrary());
+        PluginLibrary::remove(libraryPlace);
         QVERIFY(!write(guestCard()));
 
-        QLibrary probe(pluginLibrary());
+        QLibrary probe(PluginLibrary::path(libraryPlace));
         QVERIFY(!probe.load());
         const QString loaderText = probe.errorString();
-        QVERIFY2(loaderText.contains(pluginLibrary()), qPrintable(loaderText));
+        QVERIFY2(loaderText.contains(PluginLibrary::path(libraryPlace)), qPrintable(loaderText));
         QCOMPARE(LogFile::messages(), (QStringList{"[ERROR] LoadDLL: Failed to load DLL: " + loaderText,
                                                    "[ERROR] Init: Failed to load DLL.",
                                                    "[ERROR] WriteCard: Initialization failed."}));
@@ -102,11 +66,11 @@ private slots:
 
     void aLibraryMissingAnExportIsUnloaded()
     {
-        installLibrary(PRORFL_INCOMPLETE);
+        QVERIFY(PluginLibrary::install(PRORFL_INCOMPLETE, libraryPlace));
         QVERIFY(!write(guestCard()));
         QCOMPARE(LogFile::messages().first(), QString("[ERROR] LoadDLL: Failed to get function addresses."));
 
-        installLibrary(PRORFL_SIMULATOR);
+        QVERIFY(PluginLibrary::install(PRORFL_SIMULATOR, libraryPlace));
         QVERIFY2(write(guestCard()), "the incomplete library was released, so the real one loads");
     }
 
@@ -131,7 +95,7 @@ private slots:
             QVERIFY(boxes.messages().isEmpty());
             return;
         }
-        QVERIFY2(encoder->journal().isEmpty(), "the encoder is not touched");
+        QVERIFY2(device.journal().isEmpty(), "the encoder is not touched");
         QCOMPARE(LogFile::messages(),
                  QStringList{QString("[ERROR] WriteCard: Invalid lockNo length (%1), must be 6-8 characters")
                                  .arg(lockNo.size())});
@@ -143,7 +107,7 @@ private slots:
     void aLockNumberLatin1CannotCarryIsRefused()
     {
         QVERIFY(!write(guestCard("0003房01")));
-        QVERIFY(encoder->journal().isEmpty());
+        QVERIFY(device.journal().isEmpty());
         QCOMPARE(LogFile::messages(),
                  QStringList{"[ERROR] WriteCard: lock number cannot be encoded: 0003房01"});
     }
@@ -151,23 +115,23 @@ private slots:
     void everyOperationClosesTheEncoder()
     {
         QVERIFY(write(guestCard()));
-        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "GuestCard", "CloseUSB"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "GuestCard", "CloseUSB"}));
         QCOMPARE(argsOf("GuestCard"),
                  (QJsonArray{1, 1234, 0, '1', 0, 0, "2412121600", "2412131600", "00030501", "<out>"}));
 
-        encoder->clearJournal();
+        device.clearJournal();
         LockCard request = guestCard("stale");
         char *text = driver()->ReadCard(&request);
         QVERIFY(text);
         QCOMPARE(QJsonDocument::fromJson(text).object()["lockNo"].toString(), QString("00030501"));
         std::free(text);
-        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "ReadCard", "GetGuestLockNoByCardDataStr",
-                                                "Buzzer", "CloseUSB"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "ReadCard", "GetGuestLockNoByCardDataStr",
+                                              "Buzzer", "CloseUSB"}));
 
         LockCard card = guestCard();
         QVERIFY(driver()->CancelCard(&card));
         QVERIFY(driver()->ClearCard(&card));
-        QCOMPARE(encoder->calls().count("CloseUSB"), 3);
+        QCOMPARE(device.calls().count("CloseUSB"), 3);
         QCOMPARE(LogFile::messages().count("[INFO] CloseUSB: USB closed."), 4);
         QVERIFY(LogFile::messages().contains("[INFO] CancelCard: Card erased successfully."));
     }

@@ -1,32 +1,16 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "logfile.h"
-#include "operatormessage.h"
 #include "pluginlibrary.h"
-#include "simdevice.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
 const QString model = QStringLiteral("pld-v2025-prousb-20211115");
 
 const QString libraryPlace = "lock/" + model + "/proRFL.dll";
-
-QString pluginLibrary()
-{
-    return PluginLibrary::path(libraryPlace);
-}
-
-void installLibrary(const char *source)
-{
-    QVERIFY(PluginLibrary::install(source, libraryPlace));
-}
 
 LockCard guestCard(const QString &hotelId = "1234", const QString &lockNo = "0305")
 {
@@ -42,61 +26,31 @@ LockCard guestCard(const QString &hotelId = "1234", const QString &lockNo = "030
 
 } // namespace
 
-class TestPLDV2025 : public QObject
+class TestPLDV2025 : public LockBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
-    std::unique_ptr<SimDevice> encoder;
-    OperatorMessage::Recorder boxes;
+public:
+    TestPLDV2025() : LockBench(model) {}
 
-    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
-
-    QJsonArray argsOf(const QString &call) const
-    {
-        for (const QJsonObject &entry : encoder->journal()) {
-            if (entry["call"].toString() == call)
-                return entry["args"].toArray();
-        }
-        return {};
-    }
-
-    bool write(LockCard card) { return driver()->WriteCard(&card); }
-
+private:
     QJsonObject read(const QString &hotelId = "1234")
     {
         LockCard card;
         card.hotelId = hotelId;
         card.roomNo = "305";
         card.lockNo = "stale";
-        char *text = driver()->ReadCard(&card);
-        if (!text)
-            return {};
-        const QJsonObject json = QJsonDocument::fromJson(text).object();
-        std::free(text);
-        return json;
+        return readCard(&card);
     }
 
 private slots:
-    void initTestCase()
-    {
-        // Times reach the encoder as local time; pin the zone so the texts are known.
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        encoder = std::make_unique<SimDevice>(simDir.path(), model);
-    }
+    void initTestCase() { DriverTest::pinDeskTimeZone(); }
 
-    void init()
-    {
-        encoder->reset();
-        LogFile::clear();
-        boxes.clear();
-    }
+    void init() { resetBench(); }
 
     void aLibraryMissingAnExportIsRefused()
     {
-        installLibrary(PRORFL_INCOMPLETE);
+        QVERIFY(PluginLibrary::install(PRORFL_INCOMPLETE, libraryPlace));
         QVERIFY(!write(guestCard()));
         QCOMPARE(LogFile::messages(), (QStringList{"[ERROR] LoadDLL: Failed to get function addresses.",
                                                    "[ERROR] Init: Failed to load DLL.",
@@ -106,15 +60,15 @@ private slots:
 
     void aMissingLibraryIsShownAndACopiedInOneWorksAtOnce()
     {
-        QFile::remove(pluginLibrary());
+        PluginLibrary::remove(libraryPlace);
         QVERIFY(!write(guestCard()));
-        const QString shownPath = QString(pluginLibrary()).replace('/', '\\');
+        const QString shownPath = PluginLibrary::shownPath(libraryPlace);
         QCOMPARE(LogFile::messages().first(), "[ERROR] LoadDLL: DLL file does not exist: " + shownPath);
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("错误"));
         QCOMPARE(boxes.messages()[0].text, "DLL 文件不存在: " + shownPath);
 
-        installLibrary(PRORFL_SIMULATOR);
+        QVERIFY(PluginLibrary::install(PRORFL_SIMULATOR, libraryPlace));
         QVERIFY(write(guestCard()));
     }
 
@@ -125,36 +79,36 @@ private slots:
         QVERIFY(first && second && first != second);
         QVERIFY(!LockFactory::instance()->create("PLD-V2025-PROUSB-20211115"));
         QVERIFY(!LockFactory::instance()->create(""));
-        QVERIFY(encoder->journal().isEmpty());
+        QVERIFY(device.journal().isEmpty());
         QVERIFY(LogFile::messages().isEmpty());
     }
 
     void writeReadAndEraseRoundTrip()
     {
         QVERIFY(write(guestCard("1234", "0305")));
-        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "GuestCard", "CloseUSB"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "GuestCard", "CloseUSB"}));
         QCOMPARE(argsOf("GuestCard"),
                  (QJsonArray{1, 1234, 0, '1', 0, 0, "2412121600", "2412131600", "0305", "<out>"}));
         QCOMPARE(LogFile::messages().filter("WriteCard"),
                  QStringList{"[INFO] WriteCard: Card written successfully."});
 
-        encoder->clearJournal();
+        device.clearJournal();
         const QJsonObject card = read();
         QCOMPARE(card["lockNo"].toString(), QString("0305")); // from the card, not the request's "stale"
         QCOMPARE(card["hotelId"].toString(), QString("1234"));
         QCOMPARE(card["roomNo"].toString(), QString("305"));
-        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "ReadCard", "GetGuestLockNoByCardDataStr",
-                                                "Buzzer", "CloseUSB"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "ReadCard", "GetGuestLockNoByCardDataStr",
+                                              "Buzzer", "CloseUSB"}));
         QCOMPARE(argsOf("Buzzer"), (QJsonArray{1, 50}));
 
         LockCard clear = guestCard();
         QVERIFY(driver()->ClearCard(&clear));
-        encoder->clearJournal();
+        device.clearJournal();
         QVERIFY(LogFile::messages().contains("[INFO] ClearCard: Card erased successfully."));
         QVERIFY(read().isEmpty());
-        QVERIFY2(!encoder->calls().contains("GetGuestLockNoByCardDataStr"), "a blank card is not decoded");
+        QVERIFY2(!device.calls().contains("GetGuestLockNoByCardDataStr"), "a blank card is not decoded");
         QVERIFY(LogFile::messages().contains("[ERROR] ReadCard: Invalid card data."));
-        QCOMPARE(encoder->calls().last(), QString("CloseUSB"));
+        QCOMPARE(device.calls().last(), QString("CloseUSB"));
     }
 
     void cancelErasesTheCardToo()
@@ -172,7 +126,7 @@ private slots:
         QCOMPARE(argsOf("GuestCard")[8].toString(), QString("01020304"));
         QCOMPARE(read()["lockNo"].toString(), QString("01020304"));
 
-        encoder->clearJournal();
+        device.clearJournal();
         QVERIFY2(!write(guestCard("1234", "")), "the encoder refuses a card without lock number");
         QCOMPARE(argsOf("GuestCard")[8].toString(), QString());
     }
@@ -180,7 +134,7 @@ private slots:
     void aLockNumberLatin1CannotCarryIsRefusedBeforeTheEncoder()
     {
         QVERIFY(!write(guestCard("1234", "03房05")));
-        QVERIFY(encoder->journal().isEmpty());
+        QVERIFY(device.journal().isEmpty());
         QCOMPARE(LogFile::messages(),
                  QStringList{"[ERROR] WriteCard: lock number cannot be encoded: 03房05"});
     }
@@ -245,10 +199,10 @@ private slots:
         QFETCH(QString, faultyExport);
         QFETCH(QStringList, logTail);
         QVERIFY(write(guestCard())); // a guest card lies on the encoder
-        encoder->clearJournal();
+        device.clearJournal();
         LogFile::clear();
         if (!faultyExport.isEmpty())
-            encoder->setFault(faultyExport, faultyExport == "ReadCard" ? 4 : 8);
+            device.setFault(faultyExport, faultyExport == "ReadCard" ? 4 : 8);
 
         LockCard card = guestCard(hotelId);
         bool succeeded;
@@ -262,9 +216,9 @@ private slots:
             succeeded = !read(hotelId).isEmpty();
 
         QVERIFY(!succeeded);
-        QCOMPARE(encoder->calls().first(), QString("initializeUSB"));
-        QCOMPARE(encoder->calls().count("CloseUSB"), 1);
-        QCOMPARE(encoder->calls().last(), QString("CloseUSB"));
+        QCOMPARE(device.calls().first(), QString("initializeUSB"));
+        QCOMPARE(device.calls().count("CloseUSB"), 1);
+        QCOMPARE(device.calls().last(), QString("CloseUSB"));
         const QStringList opened = {"[INFO] LoadDLL: DLL loaded successfully.",
                                     "[INFO] Init: Initialization successful."};
         QCOMPARE(LogFile::messages(),
@@ -283,10 +237,10 @@ private slots:
 
     void withoutEncoderNothingIsClosed()
     {
-        encoder->setFault("initializeUSB", 1);
+        device.setFault("initializeUSB", 1);
         LockCard card = guestCard();
         QVERIFY(!driver()->WriteCard(&card));
-        QCOMPARE(encoder->calls(), QStringList{"initializeUSB"});
+        QCOMPARE(device.calls(), QStringList{"initializeUSB"});
         QCOMPARE(LogFile::messages().mid(LogFile::messages().size() - 2),
                  (QStringList{"[ERROR] Init: Failed to initialize USB. Error code: 1",
                               "[ERROR] WriteCard: Initialization failed."}));

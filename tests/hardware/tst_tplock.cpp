@@ -1,36 +1,25 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "lock/ygsdll.h"
 #include "logfile.h"
-#include "operatormessage.h"
-#include "simdevice.h"
+#include "pluginlibrary.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
 const QString tas = QStringLiteral("tas-rf50-v5.1");
 const QString ygs = QStringLiteral("ygs-rf50-v4.82");
 
-QString pluginLibrary(const QString &model)
+QString libraryPlace(const QString &model)
 {
-    return QCoreApplication::applicationDirPath() + "/lock/" + model + "/LockSDK.dll";
+    return "lock/" + model + "/LockSDK.dll";
 }
 
-QString simulatorOf(const QString &model)
+const char *simulatorOf(const QString &model)
 {
-    return QString::fromLocal8Bit(model == tas ? TAS_SIMULATOR : YGS_SIMULATOR);
-}
-
-bool install(const QString &model, const QString &library)
-{
-    QFile::remove(pluginLibrary(model));
-    return QFile::copy(library, pluginLibrary(model));
+    return model == tas ? TAS_SIMULATOR : YGS_SIMULATOR;
 }
 
 LockCard guestCard(const QString &lockNo = "1.2.301")
@@ -73,40 +62,30 @@ QJsonArray operator+(QJsonArray left, const QJsonArray &right)
 
 } // namespace
 
-class TestTpLock : public QObject
+// Both builds keep their devices in the bench's folder.
+class TestTpLock : public DriverBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
-    OperatorMessage::Recorder boxes;
+public:
+    TestTpLock() : DriverBench(tas) {}
 
-    static SimDevice encoder(const QString &model)
-    {
-        return SimDevice(qEnvironmentVariable("HOSTARA_SIM_DIR"), model);
-    }
+private:
+    SimDevice encoder(const QString &model) const { return SimDevice(simDir.path(), model); }
     static std::shared_ptr<AbstractLock> driver(const QString &model)
     {
         return LockFactory::instance()->create(model);
     }
 
-    static QJsonArray argsOf(const QString &model, const QString &call)
+    QJsonArray argsOf(const QString &model, const QString &call) const
     {
-        for (const QJsonObject &entry : encoder(model).journal()) {
-            if (entry["call"].toString() == call)
-                return entry["args"].toArray();
-        }
-        return {};
+        return DriverTest::argsOf(encoder(model), call);
     }
 
     // The card as the page gets it; empty when the read fails.
     static QJsonObject read(const QString &model)
     {
-        char *text = driver(model)->ReadCard(nullptr);
-        if (!text)
-            return {};
-        const QJsonObject json = QJsonDocument::fromJson(text).object();
-        std::free(text);
-        return json;
+        return DriverTest::takeJson(driver(model)->ReadCard(nullptr));
     }
 
     QStringList boxTexts() const
@@ -128,21 +107,14 @@ class TestTpLock : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-    }
+    void initTestCase() { DriverTest::pinDeskTimeZone(); }
 
     void init()
     {
-        for (const QString &model : {tas, ygs}) {
-            encoder(model).reset();
-            QVERIFY(install(model, simulatorOf(model)));
-        }
-        LogFile::clear();
-        boxes.clear();
+        resetBench(); // the bench's own device is the tas build's
+        encoder(ygs).reset();
+        for (const QString &model : {tas, ygs})
+            QVERIFY(PluginLibrary::install(simulatorOf(model), libraryPlace(model)));
     }
 
     void writeReadCancelRoundTrip_data()
@@ -200,18 +172,18 @@ private slots:
     void aMissingLibraryShowsTheLoaderCodeAlone()
     {
         QFETCH(QString, model);
-        QVERIFY(QFile::remove(pluginLibrary(model)));
+        QVERIFY(PluginLibrary::remove(libraryPlace(model)));
         LockCard card = guestCard();
         QVERIFY(!driver(model)->WriteCard(&card));
         QCOMPARE(boxTexts(), QStringList{"126"});
         QVERIFY(encoder(model).journal().isEmpty());
-        const QString shownPath = QString(pluginLibrary(model)).replace('/', '\\');
+        const QString shownPath = PluginLibrary::shownPath(libraryPlace(model));
         QCOMPARE(LogFile::messages(),
                  QStringList{"[ERROR] LoadDLL: Failed to load " + shownPath + ". Error code: 126"});
 
         // The next request finds the library copied in, without a restart.
         boxes.clear();
-        QVERIFY(install(model, simulatorOf(model)));
+        QVERIFY(PluginLibrary::install(simulatorOf(model), libraryPlace(model)));
         QVERIFY(driver(model)->WriteCard(&card));
         QVERIFY(boxTexts().isEmpty());
     }
@@ -221,7 +193,7 @@ private slots:
     void theOtherModelsBuildIsRefusedUncalled()
     {
         QFETCH(QString, model);
-        QVERIFY(install(model, simulatorOf(model == tas ? ygs : tas)));
+        QVERIFY(PluginLibrary::install(simulatorOf(model == tas ? ygs : tas), libraryPlace(model)));
         QVERIFY(!driver(model)->CancelCard(nullptr));
         QVERIFY(encoder(model).journal().isEmpty());
         QVERIFY(boxTexts().isEmpty());

@@ -1,9 +1,8 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "lockcloud.h"
 #include "logfile.h"
-#include "operatormessage.h"
 #include "pluginlibrary.h"
-#include "simdevice.h"
 #include "staticdata.h"
 
 #include <QDateTime>
@@ -12,8 +11,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstdlib>
 
 namespace {
 
@@ -28,17 +25,16 @@ const QString pluginLibrary = QStringLiteral("lock/ttv3/CardEncoder.dll");
 
 } // namespace
 
-class TestTTV3DLL : public QObject
+class TestTTV3DLL : public LockBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
-    QTemporaryDir cloudDir;
-    std::unique_ptr<SimDevice> encoder;
-    std::unique_ptr<LockCloud> cloud;
-    OperatorMessage::Recorder boxes;
+public:
+    TestTTV3DLL() : LockBench(model, "ttv3") {}
 
-    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
+private:
+    QTemporaryDir cloudDir;
+    std::unique_ptr<LockCloud> cloud;
 
     LockCard card(const QString &clientId, const QString &clientSecret)
     {
@@ -55,27 +51,9 @@ class TestTTV3DLL : public QObject
     }
     LockCard card() { return card(cloud->clientId, cloud->clientSecret); }
 
-    bool write(LockCard record) { return driver()->WriteCard(&record); }
     bool clear(LockCard record) { return driver()->ClearCard(&record); }
 
-    QJsonObject read(LockCard record)
-    {
-        char *text = driver()->ReadCard(&record);
-        if (!text)
-            return {};
-        const QJsonObject json = QJsonDocument::fromJson(text).object();
-        std::free(text);
-        return json;
-    }
-
-    QJsonArray argsOf(const QString &call) const
-    {
-        for (const QJsonObject &entry : encoder->journal()) {
-            if (entry["call"].toString() == call)
-                return entry["args"].toArray();
-        }
-        return {};
-    }
+    QJsonObject read(LockCard record) { return readCard(&record); }
 
     QStringList boxTexts() const
     {
@@ -96,14 +74,12 @@ class TestTTV3DLL : public QObject
         StaticData::settingsMap.insert("hotelInfo", hotelInfo);
         StaticData::settingsMap.insert(
             "lastUpdated", QDateTime::currentDateTime().addSecs(-seconds).toString("yyyy-MM-dd HH:mm:ss"));
-        encoder->setState({{"connected", true}, {"hotelInfo", hotelInfo}});
+        device.setState({{"connected", true}, {"hotelInfo", hotelInfo}});
     }
 
 private slots:
     void initTestCase()
     {
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        encoder = std::make_unique<SimDevice>(simDir.path(), "ttv3");
         cloud = std::make_unique<LockCloud>(cloudDir.path());
         QVERIFY(cloud->start());
     }
@@ -115,7 +91,7 @@ private slots:
         qputenv("HOSTARA_SERIAL_PORTS", "COM3");
         for (const QString &key : cacheKeys)
             StaticData::settingsMap.insert(key, QString());
-        encoder->reset();
+        device.reset();
         cloud->clearRequests();
         LogFile::clear();
         boxes.clear();
@@ -127,8 +103,8 @@ private slots:
         record.mac = "a1:b2:c3:d4:e5:f6";
         record.allowLockOut = true;
         QVERIFY(write(record));
-        QCOMPARE(encoder->calls(), (QStringList{"CE_ConnectComm", "CE_InitCardEncoder", "CE_ClearCard",
-                                                "CE_WriteCard", "CE_Beep"}));
+        QCOMPARE(device.calls(), (QStringList{"CE_ConnectComm", "CE_InitCardEncoder", "CE_ClearCard",
+                                              "CE_WriteCard", "CE_Beep"}));
         QCOMPARE(argsOf("CE_ConnectComm"), QJsonArray{"COM3"});
         const QString hotelInfo = StaticData::settingsMap["hotelInfo"];
         QCOMPARE(QJsonDocument::fromJson(hotelInfo.toUtf8())["hotelId"].toString(), QString("H20001"));
@@ -150,7 +126,7 @@ private slots:
             QDateTime::fromString(StaticData::settingsMap["lastUpdated"], "yyyy-MM-dd HH:mm:ss");
         QVERIFY(qAbs(updated.secsTo(QDateTime::currentDateTime())) < 5);
 
-        encoder->clearJournal();
+        device.clearJournal();
         const QJsonObject readBack = read(card());
         QCOMPARE(readBack, (QJsonObject{{"hotelId", "H20001"},
                                         {"mac", "A1B2C3D4E5F6"},
@@ -159,14 +135,14 @@ private slots:
                                         {"expire", expiry},
                                         {"allowLockOut", true},
                                         {"lockNo", "A1B2C3D4E5F6"}}));
-        QCOMPARE(encoder->calls(), (QStringList{"CE_ReadCard", "CE_Beep"}));
+        QCOMPARE(device.calls(), (QStringList{"CE_ReadCard", "CE_Beep"}));
 
         QVERIFY(clear(card()));
         QVERIFY(read(card()).isEmpty());
         QCOMPARE(LogFile::messages().last(), QString("[ERROR] hotelArray 为空"));
         LockCard cancel = card();
         QVERIFY(driver()->CancelCard(&cancel));
-        QCOMPARE(encoder->calls().mid(encoder->calls().size() - 2), (QStringList{"CE_ClearCard", "CE_Beep"}));
+        QCOMPARE(device.calls().mid(device.calls().size() - 2), (QStringList{"CE_ClearCard", "CE_Beep"}));
         QCOMPARE(cloud->requests().size(), 1);
     }
 
@@ -190,8 +166,8 @@ private slots:
         cacheFetchedSecondsAgo(fetchedSecondsAgo);
         QVERIFY(clear(card(clientId, "whatever")) != fetches); // the cloud knows no "whatever"
         QCOMPARE(cloud->requests().size(), fetches ? 1 : 0);
-        QCOMPARE(encoder->calls().contains("CE_ConnectComm"), fetches);
-        QVERIFY(!encoder->calls().contains("CE_InitCardEncoder"));
+        QCOMPARE(device.calls().contains("CE_ConnectComm"), fetches);
+        QVERIFY(!device.calls().contains("CE_InitCardEncoder"));
         QCOMPARE(StaticData::settingsMap["clientId"], cloud->clientId);
     }
 
@@ -282,7 +258,7 @@ private slots:
             QCOMPARE(argsOf("CE_WriteCard")[2].toInt(), floorNo.toInt());
         } else {
             QCOMPARE(LogFile::messages().last(), "[ERROR] " + error);
-            QVERIFY(!encoder->calls().contains("CE_ClearCard"));
+            QVERIFY(!device.calls().contains("CE_ClearCard"));
             QVERIFY(boxes.messages().isEmpty());
         }
     }
@@ -311,54 +287,54 @@ private slots:
         QFETCH(QString, message);
         QVERIFY(write(card()));
         LogFile::clear();
-        encoder->clearJournal();
-        encoder->setFault(faultyExport, code);
+        device.clearJournal();
+        device.setFault(faultyExport, code);
         const bool succeeded = operation == "write"  ? write(card())
                                : operation == "read" ? !read(card()).isEmpty()
                                                      : clear(card());
         QVERIFY(!succeeded);
         QCOMPARE(LogFile::messages(), QStringList{message});
         QCOMPARE(boxTexts(), QStringList{message});
-        QVERIFY(!encoder->calls().contains("CE_Beep"));
+        QVERIFY(!device.calls().contains("CE_Beep"));
     }
 
     void aClearRefusedBeforeWritingIsLoggedTwice()
     {
-        encoder->setFault("CE_ClearCard", 14);
+        device.setFault("CE_ClearCard", 14);
         QVERIFY(!write(card()));
         const QString message = "非本酒店读卡器 (错误码: 14)";
         QCOMPARE(LogFile::messages(), (QStringList{"[INFO] 配置发卡器成功", message, message}));
-        QVERIFY(!encoder->calls().contains("CE_WriteCard"));
+        QVERIFY(!device.calls().contains("CE_WriteCard"));
     }
 
     void theReadAnswerIsTheFirstCardWithItsMacAsLockNumber()
     {
         cacheFetchedSecondsAgo(0);
-        QJsonObject state = encoder->state();
+        QJsonObject state = device.state();
         state["card"] = QJsonObject{{"mac", "0A0B0C0D0E0F"}, {"roomName", "808"}, {"lockNo", "old"}};
-        encoder->setState(state);
+        device.setState(state);
         QCOMPARE(read(card()),
                  (QJsonObject{{"mac", "0A0B0C0D0E0F"}, {"roomName", "808"}, {"lockNo", "0A0B0C0D0E0F"}}));
 
         state["card"] = QJsonObject{{"construction", true}};
-        encoder->setState(state);
+        device.setState(state);
         QVERIFY(read(card()).isEmpty());
         QCOMPARE(LogFile::messages().last(), QString("[ERROR] mac 字段为空"));
     }
 
     void aRefusedConfigurationIsNotKept()
     {
-        encoder->setFault("CE_InitCardEncoder", 13);
+        device.setFault("CE_InitCardEncoder", 13);
         QVERIFY(!clear(card()));
         QCOMPARE(LogFile::messages(), (QStringList{"hotelInfo无效 (错误码: 13)", hotelInfoFailure}));
         QCOMPARE(boxTexts(), QStringList{"hotelInfo无效 (错误码: 13)"});
         for (const QString &key : cacheKeys)
             QVERIFY2(StaticData::settingsMap[key].isEmpty(), qPrintable(key));
 
-        encoder->clearFaults();
+        device.clearFaults();
         QVERIFY(clear(card()));
         QCOMPARE(cloud->requests().size(), 2);
-        QCOMPARE(encoder->calls().count("CE_InitCardEncoder"), 2);
+        QCOMPARE(device.calls().count("CE_InitCardEncoder"), 2);
     }
 
     void cloudFailuresLeaveNothingBehind_data()
@@ -398,7 +374,7 @@ private slots:
         QVERIFY(!succeeded);
         QCOMPARE(LogFile::messages(), log);
         QVERIFY(boxes.messages().isEmpty());
-        QCOMPARE(encoder->calls(), QStringList{"CE_ConnectComm"});
+        QCOMPARE(device.calls(), QStringList{"CE_ConnectComm"});
         QVERIFY(StaticData::settingsMap["hotelInfo"].isEmpty());
     }
 
@@ -449,7 +425,7 @@ private slots:
         QVERIFY(!succeeded);
         QCOMPARE(LogFile::messages(), QStringList{logged});
         QVERIFY(!LogFile::text().contains("top-secret"));
-        QVERIFY(encoder->journal().isEmpty());
+        QVERIFY(device.journal().isEmpty());
         QVERIFY(cloud->requests().isEmpty());
     }
 
@@ -464,7 +440,7 @@ private slots:
     {
         QFile::remove(PluginLibrary::path(pluginLibrary));
         QVERIFY(!clear(card()));
-        const QString shownPath = PluginLibrary::path(pluginLibrary).replace('/', '\\');
+        const QString shownPath = PluginLibrary::shownPath(pluginLibrary);
         QCOMPARE(boxTexts(), QStringList{"加载DLL失败: " + shownPath});
         QCOMPARE(LogFile::messages(), (QStringList{"[ERROR] load dll failture.", hotelInfoFailure}));
 
@@ -486,7 +462,7 @@ private slots:
         QVERIFY(!driver()->ReadCard(nullptr));
         QCOMPARE(LogFile::messages(),
                  (QStringList{"[ERROR] LockCard 指针为空", "[ERROR] LockCard 指针为空"}));
-        QVERIFY(encoder->journal().isEmpty());
+        QVERIFY(device.journal().isEmpty());
     }
 };
 

@@ -1,23 +1,16 @@
 #include "driverfactory.h"
+#include "drivertest.h"
 #include "logfile.h"
-#include "operatormessage.h"
-#include "simdevice.h"
+#include "pluginlibrary.h"
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
 const QString model = QStringLiteral("ylw-lock0918GaoJiV12");
 
-QString pluginLibrary()
-{
-    return QCoreApplication::applicationDirPath() + "/lock/" + model + "/proRFL.dll";
-}
+const QString libraryPlace = "lock/" + model + "/proRFL.dll";
 
 LockCard guestCard()
 {
@@ -32,52 +25,25 @@ LockCard guestCard()
 
 } // namespace
 
-class TestYLWLock0918GaoJiV12 : public QObject
+class TestYLWLock0918GaoJiV12 : public LockBench
 {
     Q_OBJECT
 
-    QTemporaryDir simDir;
-    std::unique_ptr<SimDevice> encoder;
-    OperatorMessage::Recorder boxes;
+public:
+    TestYLWLock0918GaoJiV12() : LockBench(model) {}
 
-    std::shared_ptr<AbstractLock> driver() { return LockFactory::instance()->create(model); }
-
-    QJsonArray argsOf(const QString &call) const
-    {
-        for (const QJsonObject &entry : encoder->journal()) {
-            if (entry["call"].toString() == call)
-                return entry["args"].toArray();
-        }
-        return {};
-    }
-
+private:
     // The text a read hands back, or a null string when it failed.
     QString read()
     {
         LockCard card;
-        char *text = driver()->ReadCard(&card);
-        if (!text)
-            return QString();
-        const QString result = QString::fromUtf8(text);
-        std::free(text);
-        return result;
+        return DriverTest::takeText(driver()->ReadCard(&card));
     }
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("TZ", "Asia/Shanghai");
-        tzset();
-        qputenv("HOSTARA_SIM_DIR", simDir.path().toLocal8Bit());
-        encoder = std::make_unique<SimDevice>(simDir.path(), model);
-    }
+    void initTestCase() { DriverTest::pinDeskTimeZone(); }
 
-    void init()
-    {
-        encoder->reset();
-        LogFile::clear();
-        boxes.clear();
-    }
+    void init() { resetBench(); }
 
     void writeSendsTheRecordAsTheEncoderTakesIt_data()
     {
@@ -114,7 +80,7 @@ private slots:
         card.allowLockOut = allowLockOut;
 
         QVERIFY(driver()->WriteCard(&card));
-        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "GuestCard"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "GuestCard"}));
         QCOMPARE(argsOf("GuestCard"), args);
         QVERIFY2(LogFile::messages().isEmpty(), "the card operations log nothing");
     }
@@ -124,12 +90,12 @@ private slots:
         QCOMPARE(read(), QString("A5C3000000000000000000")); // the blank card lying there at first
         LockCard card = guestCard();
         QVERIFY(driver()->WriteCard(&card));
-        encoder->clearJournal();
+        device.clearJournal();
 
         const QString text = read();
         QVERIFY(text.startsWith("A5C301"));
-        QCOMPARE(text, encoder->state()["data"].toString());
-        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "ReadCard"}));
+        QCOMPARE(text, device.state()["data"].toString());
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "ReadCard"}));
         QCOMPARE(argsOf("ReadCard"), (QJsonArray{1, "<out>"}));
     }
 
@@ -145,9 +111,9 @@ private slots:
         QFETCH(bool, cancel);
         LockCard card = guestCard();
         QVERIFY(driver()->WriteCard(&card));
-        encoder->clearJournal();
+        device.clearJournal();
         QVERIFY(cancel ? driver()->CancelCard(&card) : driver()->ClearCard(&card));
-        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "CardErase"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "CardErase"}));
         QCOMPARE(argsOf("CardErase"), (QJsonArray{1, 1234, "<out>"}));
         QVERIFY(read().startsWith("A5C300"));
         QVERIFY(LogFile::messages().isEmpty());
@@ -155,14 +121,14 @@ private slots:
 
     void withoutAnOpenEncoderNothingIsWritten()
     {
-        encoder->setFault("initializeUSB", 1);
+        device.setFault("initializeUSB", 1);
         LockCard card = guestCard();
         QVERIFY(!driver()->WriteCard(&card));
         QVERIFY(!driver()->ClearCard(&card));
         QVERIFY(read().isNull());
-        QCOMPARE(encoder->calls(), (QStringList{"initializeUSB", "initializeUSB", "initializeUSB"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "initializeUSB", "initializeUSB"}));
         QVERIFY(!driver()->WriteCard(nullptr));
-        QCOMPARE(encoder->calls().size(), 3);
+        QCOMPARE(device.calls().size(), 3);
     }
 
     void aLockNumberLatin1CannotCarryIsRefused()
@@ -170,24 +136,24 @@ private slots:
         LockCard card = guestCard();
         card.lockNo = "03房05";
         QVERIFY(!driver()->WriteCard(&card));
-        QVERIFY(encoder->journal().isEmpty());
+        QVERIFY(device.journal().isEmpty());
         QCOMPARE(LogFile::messages(),
                  QStringList{"[ERROR] WriteCard: lock number cannot be encoded: 03房05"});
     }
 
     void aMissingLibraryIsShown()
     {
-        const QString installed = pluginLibrary() + ".away";
-        QVERIFY(QFile::rename(pluginLibrary(), installed));
+        const QString installed = PluginLibrary::path(libraryPlace) + ".away";
+        QVERIFY(QFile::rename(PluginLibrary::path(libraryPlace), installed));
         LockCard card = guestCard();
         const bool written = driver()->WriteCard(&card);
-        QVERIFY(QFile::rename(installed, pluginLibrary()));
+        QVERIFY(QFile::rename(installed, PluginLibrary::path(libraryPlace)));
 
         QVERIFY(!written);
         QCOMPARE(LogFile::messages(), QStringList{"[INFO] Init: Failed to load DLL."});
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("提示"));
-        QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + QString(pluginLibrary()).replace('/', '\\'));
+        QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + PluginLibrary::shownPath(libraryPlace));
     }
 };
 

@@ -13,6 +13,18 @@ inline QString path(const QString &relative)
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative;
 }
 
+// The place as the drivers name it to the operator, with Windows's separators.
+inline QString shownPath(const QString &relative)
+{
+    return path(relative).replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+// Takes the library away, so that a case meets a folder without it; false when none was there.
+inline bool remove(const QString &relative)
+{
+    return QFile::remove(path(relative));
+}
+
 // Puts a copy of source there, replacing what was; false when the copy fails.
 inline bool install(const char *source, const QString &relative)
 {
