@@ -132,19 +132,47 @@ SIM_EXPORT int WINAPI CVR_Read_Content(int active)
     });
 }
 
-// Each field export hands out one text of the card that was read.
-#define TERMB_FIELD_EXPORT(exportName, member)                                                               \
-    SIM_EXPORT int WINAPI exportName(char *buffer, int *length)                                              \
-    {                                                                                                        \
-        return field(#exportName, member, buffer, length);                                                   \
-    }
+SIM_EXPORT int WINAPI GetPeopleName(char *buffer, int *length)
+{
+    return field("GetPeopleName", "name", buffer, length);
+}
 
-TERMB_FIELD_EXPORT(GetPeopleName, "name")
-TERMB_FIELD_EXPORT(GetPeopleSex, "sex")
-TERMB_FIELD_EXPORT(GetPeopleNation, "nation")
-TERMB_FIELD_EXPORT(GetPeopleBirthday, "birthday")
-TERMB_FIELD_EXPORT(GetPeopleAddress, "address")
-TERMB_FIELD_EXPORT(GetPeopleIDCode, "idNumber")
-TERMB_FIELD_EXPORT(GetDepartment, "department")
-TERMB_FIELD_EXPORT(GetStartDate, "validFrom")
-TERMB_FIELD_EXPORT(GetEndDate, "validTo")
+SIM_EXPORT int WINAPI GetPeopleSex(char *buffer, int *length)
+{
+    return field("GetPeopleSex", "sex", buffer, length);
+}
+
+SIM_EXPORT int WINAPI GetPeopleNation(char *buffer, int *length)
+{
+    return field("GetPeopleNation", "nation", buffer, length);
+}
+
+SIM_EXPORT int WINAPI GetPeopleBirthday(char *buffer, int *length)
+{
+    return field("GetPeopleBirthday", "birthday", buffer, length);
+}
+
+SIM_EXPORT int WINAPI GetPeopleAddress(char *buffer, int *length)
+{
+    return field("GetPeopleAddress", "address", buffer, length);
+}
+
+SIM_EXPORT int WINAPI GetPeopleIDCode(char *buffer, int *length)
+{
+    return field("GetPeopleIDCode", "idNumber", buffer, length);
+}
+
+SIM_EXPORT int WINAPI GetDepartment(char *buffer, int *length)
+{
+    return field("GetDepartment", "department", buffer, length);
+}
+
+SIM_EXPORT int WINAPI GetStartDate(char *buffer, int *length)
+{
+    return field("GetStartDate", "validFrom", buffer, length);
+}
+
+SIM_EXPORT int WINAPI GetEndDate(char *buffer, int *length)
+{
+    return field("GetEndDate", "validTo", buffer, length);
+}
