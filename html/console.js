@@ -145,9 +145,7 @@ function showIdFailure(message, readerMissing) {
 // An identity-card answer without a number read no card.
 function failedReply(reply) {
     if (reply === null || typeof reply !== 'object' || Array.isArray(reply)) return true;
-    if (reply.succeed === false) return true;
-    if ('error' in reply && reply.error !== '' && reply.error !== 0 && reply.error !== null && reply.error !== false)
-        return true;
+    if (reply.succeed === false || reply.error) return true;
     if (reply.message === 'unsupported method') return true;
     if (reply.method === 'readIdCard' && !reply.peopleIDCode) return true;
     return false;
@@ -165,7 +163,8 @@ function showReply(text) {
         if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
         else showIdCard(reply, 'web channel');
     }
-    show(failed ? 'failed' : 'reply', text, failed ? 'failed' : 'succeeded');
+    const method = reply && typeof reply.method === 'string' ? ` ${reply.method}` : '';
+    show(`${failed ? 'failed' : 'reply'}${method}`, text, failed ? 'failed' : 'succeeded');
 }
 
 function send(request) {
@@ -174,7 +173,7 @@ function send(request) {
         return false;
     }
     const text = typeof request === 'string' ? request : JSON.stringify(request);
-    show('request', text, 'request');
+    show(typeof request === 'string' ? 'request' : `request ${request.method}`, text, 'request');
     qtClient.receiveMessage(text);
     return true;
 }

@@ -38,6 +38,9 @@ class TestConsoleBrowser : public QObject
 
     QVariant page(const QString &script) { return evaluateInView(window->view(), script); }
 
+    // Entries are numbered on from the page's start, cleared or not.
+    int entriesSoFar() { return page("entryCount").toInt(); }
+
     int newestSeq()
     {
         return page("replies.firstElementChild ? +replies.firstElementChild.dataset.seq : 0").toInt();
@@ -139,7 +142,7 @@ private slots:
     void failuresFromTheClientAreRed()
     {
         QFETCH(QString, request);
-        const int seq = newestSeq();
+        const int seq = entriesSoFar();
         page(QString("send(%1)").arg(jsString(request)));
         QVERIFY(waitForAnswerAfter(seq));
         QCOMPARE(page("replies.firstElementChild.className").toString(), QString("failed"));
@@ -154,7 +157,7 @@ private slots:
         chooseModel("pld-v2025-prousb-20211115");
         page("{ const form = document.getElementById('card').elements; "
              "form.checkin.value = '2026-12-12T14:00'; form.expire.value = '2026-12-13T12:00'; }");
-        const int seq = newestSeq();
+        const int seq = entriesSoFar();
         page("document.querySelector('[data-method=writeLockCard]').click()");
         QVERIFY(waitForAnswerAfter(seq));
         QCOMPARE(page("replies.firstElementChild.className").toString(), QString("succeeded"));
@@ -168,7 +171,7 @@ private slots:
 
     void theLogKeepsTheLast200Entries()
     {
-        const int seq = newestSeq();
+        const int seq = entriesSoFar();
         QSignalSpy answers(window.get(), &Hostara::sendMessage);
         page("for (let i = 0; i < 110; ++i) send({method: 'openDoor'})");
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 110, 20000);
