@@ -105,7 +105,8 @@ function show(title, body, kind = '') {
     } catch (error) {
         value = undefined;
     }
-    if (value !== null && typeof value === 'object') appendJson(entry, masked(value));
+    // The echo of a request is one wrapped line: the operator knows what was sent.
+    if (value !== null && typeof value === 'object') appendJson(entry, masked(value), '', kind === 'request' ? 1 : 0);
     else entry.append(maskedText(String(body)));
     replies.prepend(entry);
     replies.scrollTop = 0;
