@@ -7,11 +7,110 @@ const idOutcome = document.getElementById('idOutcome');
 const noReaderChosen = 'no identity-card reader chosen';
 let qtClient = null;
 
+const keptEntries = 200;
+const secretNames = new Set(['password', 'clientsecret', 'secret', 'token', 'authorization',
+                             'proxy-authorization', 'cookie']);
+const timeNames = new Set(['checkin', 'checkout', 'expire', 'timestamp', 'time', 'starttime', 'endtime']);
+let entryCount = 0;
+
+function isSecret(name) {
+    return secretNames.has(name.toLowerCase());
+}
+
+// Credentials may also sit in a text that holds JSON (a relayed body), in a URL, or in a cut text.
+function masked(value) {
+    if (Array.isArray(value)) return value.map(masked);
+    if (value && typeof value === 'object') {
+        const copy = {};
+        for (const [name, member] of Object.entries(value)) copy[name] = isSecret(name) ? '***' : masked(member);
+        return copy;
+    }
+    if (typeof value === 'string') return maskedText(value);
+    return value;
+}
+
+function maskedText(text) {
+    const trimmed = text.trim();
+    if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
+        try {
+            return JSON.stringify(masked(JSON.parse(trimmed)));
+        } catch (error) {
+            // Not JSON after all: masked by its shape below.
+        }
+    }
+    return text
+        .replace(/("(?:password|clientSecret|secret|token|authorization|proxy-authorization|cookie)"\s*:\s*)("(?:[^"\\]|\\.)*"?|[^,}\]\s]*)/gi,
+                 '$1"***"')
+        .replace(/([a-z][a-z0-9+.-]*:\/\/)[^\/?#@\s]+@/gi, '$1***@')
+        .replace(/([?&](?:password|clientSecret|secret|token)=)[^&#\s]*/gi, '$1***');
+}
+
+function isTime(name, value) {
+    return timeNames.has(name.toLowerCase()) && Number.isInteger(value) && value > 0 && value < 2 ** 32;
+}
+
+function localTime(seconds) {
+    const date = new Date(seconds * 1000);
+    const two = (number) => String(number).padStart(2, '0');
+    return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())} `
+        + `${two(date.getHours())}:${two(date.getMinutes())}:${two(date.getSeconds())}`;
+}
+
+// JSON as text, one top-level member a line, with times also in local date and time.
+function appendJson(parent, value, name = '', depth = 0) {
+    const text = (string) => parent.append(string);
+    if (Array.isArray(value)) {
+        text('[');
+        value.forEach((item, index) => {
+            if (index) text(', ');
+            appendJson(parent, item, '', depth + 1);
+        });
+        text(']');
+    } else if (value && typeof value === 'object') {
+        const members = Object.entries(value);
+        const top = depth === 0 && members.length > 0;
+        text(top ? '{\n  ' : '{');
+        members.forEach(([member, item], index) => {
+            if (index) text(top ? ',\n  ' : ', ');
+            text(`${JSON.stringify(member)}: `);
+            appendJson(parent, item, member, depth + 1);
+        });
+        text(top ? '\n}' : '}');
+    } else {
+        text(JSON.stringify(value));
+        if (isTime(name, value)) {
+            const time = document.createElement('span');
+            time.className = 'time';
+            time.textContent = ` (${localTime(value)})`;
+            parent.append(time);
+        }
+    }
+}
+
+// Entries keep their number for good; only the last keptEntries stay on the page.
 function show(title, body, kind = '') {
     const entry = document.createElement('li');
     entry.className = kind;
-    entry.textContent = `${new Date().toLocaleTimeString()}  ${title}\n${body}`;
+    entry.dataset.seq = ++entryCount;
+    const heading = document.createElement('span');
+    heading.className = 'heading';
+    const seq = document.createElement('span');
+    seq.className = 'seq';
+    seq.textContent = `#${entryCount}`;
+    heading.append(seq, `  ${new Date().toLocaleTimeString()}  ${title}`);
+    entry.append(heading, '\n');
+    let value;
+    try {
+        value = typeof body === 'string' ? JSON.parse(body) : body;
+    } catch (error) {
+        value = undefined;
+    }
+    // The echo of a request is one wrapped line: the operator knows what was sent.
+    if (value !== null && typeof value === 'object') appendJson(entry, masked(value), '', kind === 'request' ? 1 : 0);
+    else entry.append(maskedText(String(body)));
     replies.prepend(entry);
+    replies.scrollTop = 0;
+    while (replies.childElementCount > keptEntries) replies.lastElementChild.remove();
 }
 
 function showIdOutcome(text, failed) {
@@ -44,29 +143,40 @@ function showIdFailure(message, readerMissing) {
     showIdOutcome(message, true);
 }
 
+// An identity-card answer without a number read no card.
+function failedReply(reply) {
+    if (reply === null || typeof reply !== 'object' || Array.isArray(reply)) return true;
+    if (reply.succeed === false || reply.error) return true;
+    if (reply.message === 'unsupported method') return true;
+    if (reply.method === 'readIdCard' && !reply.peopleIDCode) return true;
+    return false;
+}
+
 function showReply(text) {
-    let kind = '';
+    let reply;
     try {
-        const reply = JSON.parse(text);
-        if (reply.succeed === false || reply.error) kind = 'failed';
-        if (reply.method === 'readIdCard') {
-            if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
-            else showIdCard(reply, 'web channel');
-        }
+        reply = JSON.parse(text);
     } catch (error) {
-        kind = 'failed';
+        reply = undefined;
     }
-    show('reply', text, kind);
+    const failed = failedReply(reply);
+    if (reply && reply.method === 'readIdCard') {
+        if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
+        else showIdCard(reply, 'web channel');
+    }
+    const method = reply && typeof reply.method === 'string' ? ` ${reply.method}` : '';
+    show(`${failed ? 'failed' : 'reply'}${method}`, text, failed ? 'failed' : 'succeeded');
 }
 
 function send(request) {
     if (!qtClient) {
         show('not sent', 'Not connected to the desktop client.', 'failed');
-        return;
+        return false;
     }
     const text = typeof request === 'string' ? request : JSON.stringify(request);
-    show('request', text);
+    show(typeof request === 'string' ? 'request' : `request ${request.method}`, text, 'request');
     qtClient.receiveMessage(text);
+    return true;
 }
 
 // datetime-local values are wall-clock times; the client wants seconds since the epoch.
@@ -75,8 +185,26 @@ function secondsOf(input) {
     return Number.isNaN(date.getTime()) ? 0 : Math.floor(date.getTime() / 1000);
 }
 
+// Members only some encoders ask for, sent for the model chosen.
+function modelMembers(form, lockVer) {
+    const members = {};
+    for (const fieldset of form.querySelectorAll('fieldset.model')) {
+        if (!fieldset.dataset.models.split(' ').includes(lockVer)) continue;
+        for (const input of fieldset.querySelectorAll('input'))
+            members[input.name] = input.type === 'checkbox' ? input.checked : input.value;
+    }
+    return members;
+}
+
+function showModelFields() {
+    const form = document.getElementById('card');
+    for (const fieldset of form.querySelectorAll('fieldset.model'))
+        fieldset.hidden = !fieldset.dataset.models.split(' ').includes(form.elements.lockVer.value);
+}
+
 function cardRequest(method) {
-    const form = document.getElementById('card').elements;
+    const card = document.getElementById('card');
+    const form = card.elements;
     return {
         method,
         lockVer: form.lockVer.value,
@@ -89,6 +217,7 @@ function cardRequest(method) {
             expire: secondsOf(form.expire),
             replaceCard: form.replaceCard.checked,
             allowLockOut: form.allowLockOut.checked,
+            ...modelMembers(card, form.lockVer.value),
         },
     };
 }
@@ -123,12 +252,13 @@ function queryIdCard() {
         show('not sent', 'The browser query route exists only inside the desktop client.', 'failed');
         return;
     }
-    show('query', '{"method":"readIdCard"}');
+    show('query', '{"method":"readIdCard"}', 'request');
     CallBridge.query({
         request: JSON.stringify({ method: 'readIdCard' }),
         onSuccess: (response) => {
-            show('query answer', response);
-            showIdCard(JSON.parse(response), 'browser query');
+            const card = JSON.parse(response);
+            show('query answer', response, card.peopleIDCode ? 'succeeded' : 'failed');
+            showIdCard(card, 'browser query');
         },
         onFailure: (failure) => {
             show('query failed', JSON.stringify(failure), 'failed');
@@ -165,16 +295,28 @@ document.getElementById('continuousRead').addEventListener('click', () => {
     if (qtClient && typeof qtClient.onContinuRead === 'function') qtClient.onContinuRead();
     else show('not sent', 'This desktop client does not offer the continuous read.', 'failed');
 });
+// The store sends no answer: the console says what it handed over, the token only by its length.
 document.getElementById('setLocalStorage').addEventListener('click', () => {
     const form = document.getElementById('store').elements;
-    send({ method: 'setLocalStorage', gcode: form.gcode.value, hcode: form.hcode.value,
-           token: form.token.value, env: form.env.value });
+    const request = { method: 'setLocalStorage', gcode: form.gcode.value, hcode: form.hcode.value,
+                      token: form.token.value, env: form.env.value };
+    const outcome = document.getElementById('storeOutcome');
+    if (!send(request)) {
+        outcome.textContent = 'Nothing stored: not connected to the desktop client.';
+        outcome.className = 'outcome failed';
+        return;
+    }
+    const token = request.token ? `a token of ${request.token.length} characters` : 'no token';
+    outcome.textContent = `Stored at ${new Date().toLocaleTimeString()}: group code ${JSON.stringify(request.gcode)}, `
+        + `hotel code ${JSON.stringify(request.hcode)}, environment ${JSON.stringify(request.env)}, ${token}.`;
+    outcome.className = 'outcome read';
 });
 document.getElementById('otaRequest').addEventListener('click', () => {
     const request = relayRequest();
     if (request) send(request);
 });
 document.getElementById('sendRaw').addEventListener('click', () => send(document.getElementById('raw').elements.request.value));
+document.querySelector('#card [name=lockVer]').addEventListener('change', showModelFields);
 document.getElementById('clearReplies').addEventListener('click', () => { replies.textContent = ''; });
 
 if (window.CallBridge) {
@@ -189,4 +331,5 @@ if (window.CallBridge) {
     });
 }
 defaultStay();
+showModelFields();
 connect();
