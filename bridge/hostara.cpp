@@ -102,6 +102,7 @@ void Hostara::createView()
             m_pageLoad.start();
     });
     connect(m_view, &QCefView::loadFinished, this, [this](bool ok) {
+        announceIdCardReader();
         const QString result = ok ? QStringLiteral("ok") : QStringLiteral("failed");
         if (m_firstLoad) {
             m_firstLoad = false;

@@ -72,6 +72,9 @@ public slots:
     void onIdCardRead(int browserId, int frameId, QCefQuery query);
     // Reads once, at most every 2 s, and pushes a read card to the page as "sendIdCardInfo".
     void onContinuRead();
+    // Tells the page which identity-card reader is chosen: "idCardReaderChosen" (key, name), sent
+    // after every page load and whenever the title bar's choice changes.
+    void announceIdCardReader();
     void onLockCardInvokeMethod(int browserId, int frameId, QString method, QVariantList arguments);
     void onInvokeMethod(int browserId, int frameId, QCefQuery query);
     void updateChangelog(QString url);

@@ -38,6 +38,15 @@ bool Hostara::readIdCard(IdCardInfo *card, const QString &handler)
     return true;
 }
 
+void Hostara::announceIdCardReader()
+{
+    const StaticData reload;
+    QCefEvent event(QStringLiteral("idCardReaderChosen"));
+    event.setArguments({StaticData::settingsMap.value(QStringLiteral("verKey")),
+                        StaticData::settingsMap.value(QStringLiteral("verName"))});
+    broadcastEvent(event);
+}
+
 void Hostara::broadcastEvent(const QCefEvent &event)
 {
     if (m_view)

@@ -118,11 +118,10 @@ function showIdOutcome(text, failed) {
     idOutcome.className = failed ? 'outcome failed' : 'outcome read';
 }
 
-// The host says which reader answered only by answering; it names the case of none.
-function showReaderAnswered(answered) {
-    idReader.textContent = answered ? 'the one chosen with the reader button in the title bar'
-        : 'none chosen: choose one with the reader button in the title bar';
-    idReader.className = answered ? '' : 'failed';
+// The host names the reader after each page load and whenever the title bar's choice changes.
+function showReaderChosen(key, name) {
+    idReader.textContent = key ? `${name} (${key})` : 'none chosen: choose one with the reader button in the title bar';
+    idReader.className = key ? '' : 'failed';
 }
 
 // Empty fields are an answer too: the reader found no card (the operator was told why).
@@ -131,7 +130,6 @@ function showIdCard(fields, route) {
         const value = fields[cell.dataset.field];
         cell.textContent = value === undefined ? '(not sent)' : value;
     }
-    showReaderAnswered(true);
     if (fields.peopleIDCode) showIdOutcome(`Card read (${route}).`, false);
     else showIdOutcome(`No card read (${route}).`, true);
 }
@@ -139,7 +137,7 @@ function showIdCard(fields, route) {
 // A failed read leaves no earlier card on show.
 function showIdFailure(message, readerMissing) {
     for (const cell of document.querySelectorAll('#idCard [data-field]')) cell.textContent = '';
-    if (readerMissing) showReaderAnswered(false);
+    if (readerMissing) showReaderChosen('', '');
     showIdOutcome(message, true);
 }
 
@@ -320,6 +318,7 @@ document.querySelector('#card [name=lockVer]').addEventListener('change', showMo
 document.getElementById('clearReplies').addEventListener('click', () => { replies.textContent = ''; });
 
 if (window.CallBridge) {
+    CallBridge.addEventListener('idCardReaderChosen', showReaderChosen);
     CallBridge.addEventListener('sendIdCardInfo', (idNumber, name, address, nation, sex) => {
         show('event sendIdCardInfo', JSON.stringify([idNumber, name, address, nation, sex]), 'event');
         showIdCard({ peopleIDCode: idNumber, peopleName: name, peopleAddress: address, peopleNation: nation,

@@ -182,6 +182,8 @@ void TitleBar::idCardMenu()
 void TitleBar::onReaderChosen(const QMap<QString, QString> &choice)
 {
     updateSettingIni(QStringLiteral("idcard"), choice);
+    if (m_host)
+        m_host->announceIdCardReader();
     m_form->idCardButton->setText(choice.value(QStringLiteral("brandName")) + QLatin1Char(':') +
                                   choice.value(QStringLiteral("verName")));
 }

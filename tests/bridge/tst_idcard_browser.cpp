@@ -172,6 +172,28 @@ private slots:
             10000);
     }
 
+    void theChosenReaderIsAnnouncedAndShown()
+    {
+        evaluateInView(view(),
+                       "window.chosen = [];"
+                       "CallBridge.addEventListener('idCardReaderChosen', (...args) => chosen.push(args));");
+        chooseReader("jinglun_idr210");
+        window->announceIdCardReader();
+        QTRY_COMPARE_WITH_TIMEOUT(evaluateInView(view(), "JSON.stringify(chosen)").toString(),
+                                  QString(R"([["jinglun_idr210","Test reader"]])"), 10000);
+        QCOMPARE(evaluateInView(view(), "document.getElementById('idReader').textContent").toString(),
+                 QString("Test reader (jinglun_idr210)"));
+
+        chooseReader("");
+        QSignalSpy loaded(view(), &QCefView::loadFinished);
+        evaluateInView(view(), "location.reload()");
+        QVERIFY(loaded.wait(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluateInView(view(), "document.getElementById('idReader').textContent").toString(),
+            QString("none chosen: choose one with the reader button in the title bar"), 10000);
+        evaluateInView(view(), recordEvents);
+    }
+
     void cleanupTestCase() { window.reset(); }
 };
 
