@@ -31,15 +31,36 @@ QString currentTimestamp()
     return QString::fromLatin1(cachedText, length);
 }
 
+// The log is kept for support staff, not for ever: past this size it becomes the one older
+// generation and a new file starts.
+constexpr qint64 rotationSize = qint64(50) * 1024 * 1024;
+
+void rotate(const QString &path)
+{
+    const QString older = QCoreApplication::applicationDirPath() + QStringLiteral("/hostara_log.1.txt");
+    QFile::remove(older);
+    if (!QFile::rename(path, older))
+        qDebug() << "[ERROR] Failed to rotate log file:" << path;
+}
+
 } // namespace
 
 void AppLog(const QString &message)
 {
     // Opened and closed per entry so that every line is on disk even if the process dies next.
-    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/hostara_log.txt"));
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/hostara_log.txt");
+    QFile file(path);
     if (!file.open(QIODevice::Append | QIODevice::Text)) {
         qDebug() << "[ERROR] Failed to open log file.";
         return;
+    }
+    if (file.size() > rotationSize) {
+        file.close();
+        rotate(path);
+        if (!file.open(QIODevice::Append | QIODevice::Text)) {
+            qDebug() << "[ERROR] Failed to open log file.";
+            return;
+        }
     }
     // The local 8-bit encoding is what a text stream without a codec would write; encoding the
     // whole entry at once spares building a stream and its buffers for every line.

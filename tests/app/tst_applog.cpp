@@ -24,6 +24,42 @@ class TestAppLog : public QObject
 private slots:
     void init() { QFile::remove(logPath()); }
 
+    void passing50MiBStartsANewFileAndKeepsOneOlder_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("rotates");
+        QTest::newRow("at the limit") << qint64(50) * 1024 * 1024 << false;
+        QTest::newRow("past the limit") << qint64(50) * 1024 * 1024 + 1 << true;
+    }
+
+    void passing50MiBStartsANewFileAndKeepsOneOlder()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, rotates);
+        const QString older = QCoreApplication::applicationDirPath() + "/hostara_log.1.txt";
+        QFile stale(older);
+        QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stale.write("the generation before\n");
+        stale.close();
+        QFile full(logPath());
+        QVERIFY(full.open(QIODevice::WriteOnly));
+        QVERIFY(full.resize(size));
+        full.close();
+
+        AppLog("[INFO] next");
+
+        if (rotates) {
+            QCOMPARE(QFileInfo(older).size(), size);
+            QCOMPARE(logLines().size(), 2);
+            QVERIFY(logLines().first().endsWith(" - [INFO] next"));
+        } else {
+            QCOMPARE(QFileInfo(older).size(), qint64(sizeof "the generation before\n" - 1));
+            QVERIFY(QFileInfo(logPath()).size() > size);
+        }
+        QFile::remove(older);
+        QFile::remove(logPath());
+    }
+
     void appendsOneTimestampedLinePerCall()
     {
         AppLog("[INFO] first");
