@@ -54,7 +54,8 @@ void AppLog(const QString &message)
         qDebug() << "[ERROR] Failed to open log file.";
         return;
     }
-    if (file.size() > rotationSize) {
+    // Opening to append has already placed the position at the end: its size, without asking again.
+    if (file.pos() > rotationSize) {
         file.close();
         rotate(path);
         if (!file.open(QIODevice::Append | QIODevice::Text)) {
