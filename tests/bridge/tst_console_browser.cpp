@@ -1,3 +1,4 @@
+#include "browsertest.h"
 #include "hostara.h"
 #include "operatormessage.h"
 #include "qcefcontext.h"
@@ -321,16 +322,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QTemporaryDir profile;
-    QCefContext::prepareProcess();
-    QApplication application(argc, argv);
-    QCefConfig config;
-    config.setCachePath(profile.path() + "/cache");
-    config.setUserDataPath(profile.path() + "/userdata");
-    QCefContext context(&application, argc, argv, &config);
-    TestConsoleBrowser test;
-    return QTest::qExec(&test, argc, argv);
+    return runBrowserTest<TestConsoleBrowser>(argc, argv);
 }
 
 #include "tst_console_browser.moc"

@@ -1,3 +1,4 @@
+#include "browsertest.h"
 #include "hostara.h"
 #include "logfile.h"
 #include "qcefcontext.h"
@@ -70,16 +71,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QTemporaryDir profile;
-    QCefContext::prepareProcess();
-    QApplication application(argc, argv);
-    QCefConfig config;
-    config.setCachePath(profile.path() + "/cache");
-    config.setUserDataPath(profile.path() + "/userdata");
-    QCefContext context(&application, argc, argv, &config);
-    TestHostWindowBrowser test;
-    return QTest::qExec(&test, argc, argv);
+    return runBrowserTest<TestHostWindowBrowser>(argc, argv);
 }
 
 #include "tst_hostwindow_browser.moc"

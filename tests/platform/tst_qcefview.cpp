@@ -1,3 +1,4 @@
+#include "browsertest.h"
 #include "localfolderschemehandler.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
@@ -154,18 +155,10 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QTemporaryDir profile; // outlives the browser runtime that writes into it
-    QCefContext::prepareProcess();
-    QApplication application(argc, argv);
-    QCefConfig config;
-    config.setUserAgent(userAgent);
-    config.setCachePath(profile.path() + "/cache");
-    config.setUserDataPath(profile.path() + "/userdata");
-    config.addCommandLineSwitch("--disable-gpu");
-    QCefContext context(&application, argc, argv, &config);
-    TestQCefView test;
-    return QTest::qExec(&test, argc, argv);
+    return runBrowserTest<TestQCefView>(argc, argv, [](QCefConfig &config) {
+        config.setUserAgent(userAgent);
+        config.addCommandLineSwitch("--disable-gpu");
+    });
 }
 
 #include "tst_qcefview.moc"

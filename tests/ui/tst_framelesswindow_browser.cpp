@@ -1,3 +1,4 @@
+#include "browsertest.h"
 #include "framelesswindow.h"
 #include "hostara.h"
 #include "qcefcontext.h"
@@ -93,16 +94,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QTemporaryDir profile;
-    QCefContext::prepareProcess();
-    QApplication application(argc, argv);
-    QCefConfig config;
-    config.setCachePath(profile.path() + "/cache");
-    config.setUserDataPath(profile.path() + "/userdata");
-    QCefContext context(&application, argc, argv, &config);
-    TestFramelessWindowBrowser test;
-    return QTest::qExec(&test, argc, argv);
+    return runBrowserTest<TestFramelessWindowBrowser>(argc, argv);
 }
 
 #include "tst_framelesswindow_browser.moc"
