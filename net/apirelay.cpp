@@ -9,6 +9,8 @@
 #include <QDebug>
 #include <QTimerEvent>
 
+#include <optional>
+
 namespace {
 
 const QString parseFailureMessage =
@@ -47,10 +49,10 @@ bool isToken(const QString &name)
     return true;
 }
 
-// The name of the first header the page may not send, or a null text. A line break in a name or
+// The name of the first header the page may not send, if any. A line break in a name or
 // value would end the header early and let the page write a request of its own onto the
 // connection; the framing and the target of the request are the relay's to set.
-QString invalidHeader(const QJsonObject &headers)
+std::optional<QString> invalidHeader(const QJsonObject &headers)
 {
     for (auto it = headers.begin(); it != headers.end(); ++it) {
         const QString &name = it.key();
@@ -60,9 +62,9 @@ QString invalidHeader(const QJsonObject &headers)
                              name.compare(QLatin1String("Transfer-Encoding"), Qt::CaseInsensitive) == 0;
         if (framing || !isToken(name) || value.contains(QLatin1Char('\r')) ||
             value.contains(QLatin1Char('\n')) || value.contains(QChar(0)))
-            return name.isNull() ? QString(QLatin1String("")) : name;
+            return name;
     }
-    return QString();
+    return std::nullopt;
 }
 
 bool hasHeader(const QJsonObject &headers, const QString &name)
@@ -117,9 +119,8 @@ void ApiRelay::request(const ApiRequest &req, Done done)
                   Report::LogAndDebug));
         return;
     }
-    const QString header = invalidHeader(req.headers);
-    if (!header.isNull()) {
-        done(fail(reply, QStringLiteral("[ERROR] Invalid header: ") + header, Report::LogAndDebug));
+    if (const std::optional<QString> header = invalidHeader(req.headers)) {
+        done(fail(reply, QStringLiteral("[ERROR] Invalid header: ") + *header, Report::LogAndDebug));
         return;
     }
     const QString verb = req.requestMethod.toUpper();
