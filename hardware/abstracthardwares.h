@@ -3,6 +3,7 @@
 
 #include "idcardinfo.h"
 #include "lockcard.h"
+#include "lockfailure.h"
 
 class AbstractHardwares
 {
@@ -21,6 +22,15 @@ public:
     virtual bool ClearCard(LockCard *card) = 0;
     virtual bool WriteCard(LockCard *card) = 0;
     virtual bool CancelCard(LockCard *card) = 0;
+
+    // Why the last operation failed; Unknown where the driver cannot tell.
+    LockFailure failure() const { return m_failure; }
+
+protected:
+    void setFailure(LockFailure failure) { m_failure = failure; }
+
+private:
+    LockFailure m_failure = LockFailure::Unknown;
 };
 
 class AbstractIdCard : public AbstractHardwares
