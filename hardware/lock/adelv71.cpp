@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "driverfactory.h"
 #include "operatormessage.h"
+#include "systemerror.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,14 @@
 
 namespace {
 
-const LockDriverRegistrar<adel_v71> registrar("adel-v7.1");
+// The session's start, a read and a new key are what a library must offer before a session opens;
+// the other calls are looked up as they are needed.
+constexpr char initExport[] = "Init";
+constexpr char readCardExport[] = "ReadCard";
+constexpr char newKeyExport[] = "NewKey";
+const DriverLibrary driverLibrary{
+    "/lock/adel-v7.1", "/MainDll.dll", {initExport, readCardExport, newKeyExport}};
+const LockDriverRegistrar<adel_v71> registrar("adel-v7.1", driverLibrary);
 
 using InitFunction = int(WINAPI *)(int softwareType, const char *server, const char *userName, int port,
                                    int encoder, int tmEncoder);
@@ -79,20 +87,6 @@ void fatal(const QString &text)
     OperatorMessage::critical(QStringLiteral("致命错误"), text);
 }
 
-// The system's own account of a loader error, in the user's language; empty when it has none.
-QString systemErrorText(DWORD code)
-{
-    LPWSTR buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    if (!buffer)
-        return QString();
-    const QString text = QString::fromWCharArray(buffer, static_cast<int>(length));
-    LocalFree(buffer);
-    return text;
-}
-
 // The library's room text: the lock number cut or padded with the character 0 to six characters,
 // in GBK. A lock number GBK cannot carry is refused rather than sent altered.
 std::optional<QByteArray> roomText(const QString &lockNo, const QString &operation)
@@ -113,9 +107,7 @@ QString libraryTime(qint32 secondsSinceEpoch)
 
 } // namespace
 
-adel_v71::adel_v71() : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/adel-v7.1"))
-{
-}
+adel_v71::adel_v71() : pluginDir(driverLibrary.pluginDir()) {}
 
 // The session ends only when it was opened, but the library goes in every case: a session that
 // failed to open must not leave one more load of it behind with each request.
@@ -145,7 +137,7 @@ bool adel_v71::LoadDLL()
         fatal(QStringLiteral("插件目录不存在: %1").arg(pluginDir));
         return false;
     }
-    const QString path = QDir::toNativeSeparators(pluginDir + QStringLiteral("/MainDll.dll"));
+    const QString path = QDir::toNativeSeparators(pluginDir + QLatin1String(driverLibrary.file));
     if (!QFileInfo::exists(path)) {
         fatal(QStringLiteral("DLL文件不存在: %1").arg(path));
         return false;
@@ -180,7 +172,7 @@ bool adel_v71::LoadDLL()
 
 bool adel_v71::hasRequiredExports()
 {
-    for (const char *name : {"Init", "ReadCard", "NewKey"}) {
+    for (const char *name : driverLibrary.exports) {
         if (!GetProcAddress(hDll_, name)) {
             const QString function = QString::fromLatin1(name);
             AppLog(QStringLiteral("[CRITICAL] 函数解析失败: %1").arg(function));
@@ -294,8 +286,8 @@ void adel_v71::prepare(const LockCard *card)
         AppLog(QStringLiteral("[ERROR] Init: server or user name cannot be encoded."));
         return;
     }
-    const int result = exported<InitFunction>("Init")(softwareType, serverBytes->constData(),
-                                                      userBytes->constData(), port, encoder, tmEncoder);
+    const int result = exported<InitFunction>(initExport)(softwareType, serverBytes->constData(),
+                                                          userBytes->constData(), port, encoder, tmEncoder);
     if (result != 0) {
         const QString text =
             QStringLiteral("门锁初始化失败 (代码:%1) - %2").arg(result).arg(errorText(result));
@@ -314,7 +306,7 @@ char *adel_v71::ReadCard(LockCard *card)
         AppLog(QStringLiteral("[ERROR] ReadCard: Failed to initialize."));
         return nullptr;
     }
-    const auto readCard = exported<ReadCardFunction>("ReadCard");
+    const auto readCard = exported<ReadCardFunction>(readCardExport);
     if (!readCard) {
         AppLog(QStringLiteral("[CRITICAL] ReadCard: Failed to resolve ReadCard function."));
         return nullptr;
@@ -347,7 +339,7 @@ bool adel_v71::WriteCard(LockCard *card)
     prepare(card);
     if (!m_initialized || !card)
         return false;
-    const auto newKey = exported<KeyFunction>("NewKey");
+    const auto newKey = exported<KeyFunction>(newKeyExport);
     const auto dupKey = exported<KeyFunction>("DupKey");
     if (!newKey || !dupKey)
         return false;

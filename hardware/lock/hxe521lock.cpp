@@ -4,7 +4,6 @@
 #include "driverfactory.h"
 #include "guestvalidity.h"
 #include "operatormessage.h"
-#include "resolveexport.h"
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
@@ -17,7 +16,11 @@
 
 namespace {
 
-const LockDriverRegistrar<HXE521Lock> registrar("hx-e521");
+constexpr ExportNames<7> hxExports{"HXSDK_GetReaderPort", "HXSDK_OpenPort",      "HXSDK_ConnectReader",
+                                   "HXSDK_ClosePort",     "HXSDK_ReadGuestCard", "HXSDK_WriteGuestCard",
+                                   "HXSDK_ClearGuestCard"};
+const DriverLibrary driverLibrary{"/lock/hx-e521", "/HXLOCKSDK_E1.dll", exportList(hxExports)};
+const LockDriverRegistrar<HXE521Lock> registrar("hx-e521", driverLibrary);
 
 constexpr int lockNoBufferSize = 13; // twelve characters and the terminating zero
 constexpr int cardNoBufferSize = 11;
@@ -144,9 +147,7 @@ QString recordTime(qint32 secondsSinceEpoch)
 
 } // namespace
 
-HXE521Lock::HXE521Lock() : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/hx-e521"))
-{
-}
+HXE521Lock::HXE521Lock() : pluginDir(driverLibrary.pluginDir()) {}
 
 HXE521Lock::~HXE521Lock()
 {
@@ -161,16 +162,11 @@ bool HXE521Lock::loadDLL()
     if (hDll_)
         return true;
 
-    hDll_ = VendorLibrary::loadOrTell(pluginDir + QStringLiteral("/HXLOCKSDK_E1.dll"));
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file));
     if (!hDll_)
         return false;
-    const bool complete = resolveExport(hDll_, "HXSDK_GetReaderPort", getReaderPort) &&
-                          resolveExport(hDll_, "HXSDK_OpenPort", openPort) &&
-                          resolveExport(hDll_, "HXSDK_ConnectReader", connectReader) &&
-                          resolveExport(hDll_, "HXSDK_ClosePort", closePort) &&
-                          resolveExport(hDll_, "HXSDK_ReadGuestCard", readGuestCard) &&
-                          resolveExport(hDll_, "HXSDK_WriteGuestCard", writeGuestCard) &&
-                          resolveExport(hDll_, "HXSDK_ClearGuestCard", clearGuestCardFn);
+    const bool complete = !bindExports(hDll_, hxExports, getReaderPort, openPort, connectReader, closePort,
+                                       readGuestCard, writeGuestCard, clearGuestCardFn);
     if (!complete) {
         AppLog(QStringLiteral("[INFO] loadDLL: Failed to load DLL functions."));
         return false;

@@ -4,25 +4,22 @@
 #include "driverfactory.h"
 #include "operatormessage.h"
 
-#include <QCoreApplication>
-
 namespace {
 
-const LockDriverRegistrar<PldProRFLV1057> registrar("pld-proRFL-V10-57");
+const DriverLibrary driverLibrary{"/lock/pld-proRFL-V10-57", "/proRFL.dll",
+                                  exportList(ProRflApi::exportNames)};
+const LockDriverRegistrar<PldProRFLV1057> registrar("pld-proRFL-V10-57", driverLibrary);
 
 } // namespace
 
-PldProRFLV1057::PldProRFLV1057()
-    : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/pld-proRFL-V10-57"))
-{
-}
+PldProRFLV1057::PldProRFLV1057() : pluginDir(driverLibrary.pluginDir()) {}
 
 bool PldProRFLV1057::LoadDLL()
 {
     if (library.isLoaded())
         return true;
 
-    library.setFileName(pluginDir + QStringLiteral("/proRFL.dll"));
+    library.setFileName(pluginDir + QLatin1String(driverLibrary.file));
     if (!library.load()) {
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load DLL: ") + library.errorString());
         OperatorMessage::information(QStringLiteral("错误"),

@@ -5,12 +5,19 @@
 #include "prorflapi.h"
 #include "vendorlibrary.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 
 namespace {
 
-const LockDriverRegistrar<YLWLock0918GaoJiV12> registrar("ylw-lock0918GaoJiV12");
+// This build is asked for each call as the call comes.
+constexpr char initializeUsbExport[] = "initializeUSB";
+constexpr char readCardExport[] = "ReadCard";
+constexpr char guestCardExport[] = "GuestCard";
+constexpr char cardEraseExport[] = "CardErase";
+const DriverLibrary driverLibrary{"/lock/ylw-lock0918GaoJiV12",
+                                  "/proRFL.dll",
+                                  {initializeUsbExport, readCardExport, guestCardExport, cardEraseExport}};
+const LockDriverRegistrar<YLWLock0918GaoJiV12> registrar("ylw-lock0918GaoJiV12", driverLibrary);
 
 // This build hands ReadCard a smaller card-data buffer than the other proRFL models.
 constexpr int cardDataSize = 256;
@@ -27,10 +34,7 @@ int characterFlag(bool value)
 
 } // namespace
 
-YLWLock0918GaoJiV12::YLWLock0918GaoJiV12()
-    : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/ylw-lock0918GaoJiV12"))
-{
-}
+YLWLock0918GaoJiV12::YLWLock0918GaoJiV12() : pluginDir(driverLibrary.pluginDir()) {}
 
 // The encoder is left open; releasing the library is all this model does at the end.
 YLWLock0918GaoJiV12::~YLWLock0918GaoJiV12()
@@ -48,7 +52,7 @@ bool YLWLock0918GaoJiV12::LoadDLL()
 {
     if (hDll_)
         return true;
-    hDll_ = VendorLibrary::loadOrTell(pluginDir + QStringLiteral("/proRFL.dll"));
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file));
     return hDll_ != nullptr;
 }
 
@@ -58,7 +62,7 @@ bool YLWLock0918GaoJiV12::Init()
         AppLog(QStringLiteral("[INFO] Init: Failed to load DLL."));
         return false;
     }
-    const auto initializeUSB = exported<decltype(ProRflApi::initializeUSB)>("initializeUSB");
+    const auto initializeUSB = exported<decltype(ProRflApi::initializeUSB)>(initializeUsbExport);
     if (!initializeUSB) {
         AppLog(QStringLiteral("[ERROR] Init: Failed to initializeUSB."));
         return false;
@@ -71,7 +75,7 @@ char *YLWLock0918GaoJiV12::ReadCard(LockCard *)
 {
     if (!Init())
         return nullptr;
-    const auto readCard = exported<decltype(ProRflApi::ReadCard)>("ReadCard");
+    const auto readCard = exported<decltype(ProRflApi::ReadCard)>(readCardExport);
     if (!readCard)
         return nullptr;
     char cardData[cardDataSize] = {};
@@ -89,7 +93,7 @@ bool YLWLock0918GaoJiV12::WriteCard(LockCard *card)
     const std::optional<ProRflLockNo> lockNo = proRflLockNo(card->lockNo);
     if (!lockNo || !Init())
         return false;
-    const auto guestCard = exported<decltype(ProRflApi::GuestCard)>("GuestCard");
+    const auto guestCard = exported<decltype(ProRflApi::GuestCard)>(guestCardExport);
     if (!guestCard)
         return false;
 
@@ -117,7 +121,7 @@ bool YLWLock0918GaoJiV12::eraseCard(LockCard *card)
 {
     if (!card || !Init())
         return false;
-    const auto cardErase = exported<decltype(ProRflApi::CardErase)>("CardErase");
+    const auto cardErase = exported<decltype(ProRflApi::CardErase)>(cardEraseExport);
     if (!cardErase)
         return false;
     char output[ProRflApi::OutputSize] = {};
