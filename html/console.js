@@ -150,6 +150,38 @@ function failedReply(reply) {
     return false;
 }
 
+// One row per model; the reader chosen in the title bar is marked.
+function showHardwareStatus(reply) {
+    const table = document.getElementById('hardwareTable');
+    const body = table.tBodies[0];
+    body.textContent = '';
+    const drivers = Array.isArray(reply.drivers) ? reply.drivers : [];
+    for (const driver of drivers) {
+        const row = body.insertRow();
+        if (driver.kind === 'idcard' && driver.key === reply.selectedIdCard) row.className = 'selected';
+        const cell = (text, className = '') => {
+            const td = row.insertCell();
+            td.textContent = text;
+            td.className = className;
+        };
+        const yesNo = (value) => cell(value ? 'yes' : 'no', value ? 'yes' : 'no');
+        cell(driver.kind === 'idcard' && driver.key === reply.selectedIdCard ? `${driver.key} (chosen)` : driver.key);
+        cell(driver.kind === 'idcard' ? 'identity card' : 'lock');
+        cell(driver.library, 'library');
+        yesNo(driver.present);
+        yesNo(driver.loadable);
+        const missing = Array.isArray(driver.missingExports) ? driver.missingExports : [];
+        cell(missing.join(', '), 'exports');
+        cell(driver.error || '', 'error');
+    }
+    const ready = drivers.filter((driver) => driver.loadable && !(driver.missingExports || []).length).length;
+    const outcome = document.getElementById('hardwareOutcome');
+    outcome.textContent = `Checked at ${new Date().toLocaleTimeString()}: ${ready} of ${drivers.length} libraries `
+        + `are installed and complete.`;
+    outcome.className = ready === drivers.length ? 'outcome read' : 'outcome failed';
+    table.hidden = false;
+}
+
 function showReply(text) {
     let reply;
     try {
@@ -162,6 +194,7 @@ function showReply(text) {
         if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
         else showIdCard(reply, 'web channel');
     }
+    if (reply && reply.method === 'hardwareStatus') showHardwareStatus(reply);
     const method = reply && typeof reply.method === 'string' ? ` ${reply.method}` : '';
     show(`${failed ? 'failed' : 'reply'}${method}`, text, failed ? 'failed' : 'succeeded');
 }
@@ -288,6 +321,7 @@ document.querySelectorAll('[data-method]').forEach((button) => {
     button.addEventListener('click', () => send(cardRequest(button.dataset.method)));
 });
 document.getElementById('readIdCard').addEventListener('click', () => send({ method: 'readIdCard' }));
+document.getElementById('hardwareStatus').addEventListener('click', () => send({ method: 'hardwareStatus' }));
 document.getElementById('queryIdCard').addEventListener('click', queryIdCard);
 document.getElementById('continuousRead').addEventListener('click', () => {
     if (qtClient && typeof qtClient.onContinuRead === 'function') qtClient.onContinuRead();
