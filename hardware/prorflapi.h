@@ -24,6 +24,7 @@ struct ProRflApi
     int(WINAPI *GetGuestLockNoByCardDataStr)(int hotel, const char *cardData, char *lockNo) = nullptr;
     int(WINAPI *GetGuestETimeByCardDataStr)(int hotel, const char *cardData, char *endTime) = nullptr;
 
+    // In the order of the entries above; every model on this library declares these as its exports.
     static constexpr ExportNames<10> exportNames{"GetDLLVersion",
                                                  "initializeUSB",
                                                  "CloseUSB",

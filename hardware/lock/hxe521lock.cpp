@@ -7,7 +7,6 @@
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QtDebug>
 

@@ -8,7 +8,6 @@
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 
 #include <cstring>

@@ -10,7 +10,6 @@
 #include "vendortext.h"
 #include "winhttpclient.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
