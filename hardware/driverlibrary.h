@@ -23,6 +23,9 @@ struct DriverLibrary
     const char *folder;
     const char *file;
     std::vector<const char *> exports;
+    // LOAD_WITH_ALTERED_SEARCH_PATH where the driver has the library's own dependencies found
+    // beside it; 0 where it leaves them to the default search order.
+    DWORD loadFlags = 0;
 
     QString pluginDir() const;
     QString path() const;
@@ -53,12 +56,12 @@ const char *bindExports(const std::function<FARPROC(const char *)> &lookup, cons
     static_assert(Count == sizeof...(Functions), "one entry per export name");
     const char *missing = nullptr;
     std::size_t index = 0;
-    const auto bind = [&](auto &slot) {
+    const auto bind = [&](auto &entry) {
         const char *name = names[index++];
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(lookup(name));
-        if (!slot)
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(lookup(name));
+        if (!entry)
             missing = name;
-        return slot != nullptr;
+        return entry != nullptr;
     };
     (bind(entries) && ...);
     return missing;

@@ -10,9 +10,8 @@ LibraryCheck checkLibrary(const DriverLibrary &library)
     LibraryCheck check;
     const QString path = QDir::toNativeSeparators(library.path());
     check.present = QFileInfo(library.path()).isFile();
-    // As the drivers that widen the search do: a dependency beside the library counts as found.
-    const HMODULE module =
-        LoadLibraryExA(path.toLocal8Bit().constData(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // Dependencies are searched for as the driver's own load does, so "loadable" is its answer.
+    const HMODULE module = LoadLibraryExA(path.toLocal8Bit().constData(), nullptr, library.loadFlags);
     if (!module) {
         check.error = systemErrorText(GetLastError());
         return check;

@@ -20,8 +20,10 @@ namespace {
 constexpr char initExport[] = "Init";
 constexpr char readCardExport[] = "ReadCard";
 constexpr char newKeyExport[] = "NewKey";
-const DriverLibrary driverLibrary{
-    "/lock/adel-v7.1", "/MainDll.dll", {initExport, readCardExport, newKeyExport}};
+const DriverLibrary driverLibrary{"/lock/adel-v7.1",
+                                  "/MainDll.dll",
+                                  {initExport, readCardExport, newKeyExport},
+                                  LOAD_WITH_ALTERED_SEARCH_PATH};
 const LockDriverRegistrar<adel_v71> registrar("adel-v7.1", driverLibrary);
 
 using InitFunction = int(WINAPI *)(int softwareType, const char *server, const char *userName, int port,
@@ -147,7 +149,7 @@ bool adel_v71::LoadDLL()
     const bool hadPath = qEnvironmentVariableIsSet("PATH");
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", oldPath + QDir::listSeparator().toLatin1() + pluginDir.toLocal8Bit());
-    hDll_ = LoadLibraryExW(path.toStdWString().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    hDll_ = LoadLibraryExW(path.toStdWString().c_str(), nullptr, driverLibrary.loadFlags);
     const DWORD error = hDll_ ? 0 : GetLastError();
     if (hadPath)
         qputenv("PATH", oldPath);

@@ -6,7 +6,8 @@ namespace {
 
 constexpr ExportNames<2> tasExports{"TP_ReadGuestCardEx2", "TP_CancelCardEx2"};
 const DriverLibrary driverLibrary{"/lock/tas-rf50-v5.1", "/LockSDK.dll",
-                                  exportList(TpLock::commonExports, tasExports)};
+                                  exportList(TpLock::commonExports, tasExports),
+                                  LOAD_WITH_ALTERED_SEARCH_PATH};
 const LockDriverRegistrar<TASDLL> registrar("tas-rf50-v5.1", driverLibrary);
 
 // The library's own constant for its extended read and cancel calls.

@@ -36,7 +36,7 @@ bool TpLock::bound(const char *missingExport)
 bool TpLock::loadLibrary()
 {
     const QString path = VendorLibrary::windowsPath(pluginDir + QLatin1String(library.file));
-    hDll_ = LoadLibraryExA(path.toLocal8Bit().constData(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    hDll_ = LoadLibraryExA(path.toLocal8Bit().constData(), nullptr, library.loadFlags);
     if (!hDll_) {
         const DWORD error = GetLastError();
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load ") + path + QStringLiteral(". Error code: ") +

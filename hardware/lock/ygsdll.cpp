@@ -6,7 +6,8 @@ namespace {
 
 constexpr ExportNames<2> ygsExports{"TP_ReadGuestCardEx", "TP_CancelCard"};
 const DriverLibrary driverLibrary{"/lock/ygs-rf50-v4.82", "/LockSDK.dll",
-                                  exportList(TpLock::commonExports, ygsExports)};
+                                  exportList(TpLock::commonExports, ygsExports),
+                                  LOAD_WITH_ALTERED_SEARCH_PATH};
 const LockDriverRegistrar<YGSDLL> registrar("ygs-rf50-v4.82", driverLibrary);
 
 } // namespace
