@@ -158,21 +158,26 @@ function showHardwareStatus(reply) {
     const drivers = Array.isArray(reply.drivers) ? reply.drivers : [];
     for (const driver of drivers) {
         const row = body.insertRow();
-        if (driver.kind === 'idcard' && driver.key === reply.selectedIdCard) row.className = 'selected';
-        const cell = (text, className = '') => {
+        // Lines break after a folder or between exports, never inside a name.
+        const cell = (parts, className = '', separator = null) => {
             const td = row.insertCell();
-            td.textContent = text;
             td.className = className;
+            parts.forEach((part, index) => {
+                if (index && separator) td.append(separator.cloneNode());
+                td.append(part);
+            });
         };
-        const yesNo = (value) => cell(value ? 'yes' : 'no', value ? 'yes' : 'no');
-        cell(driver.kind === 'idcard' && driver.key === reply.selectedIdCard ? `${driver.key} (chosen)` : driver.key);
-        cell(driver.kind === 'idcard' ? 'identity card' : 'lock');
-        cell(driver.library, 'library');
+        const yesNo = (value) => cell([value ? 'yes' : 'no'], value ? 'yes' : 'no');
+        const chosen = driver.kind === 'idcard' && driver.key === reply.selectedIdCard;
+        if (chosen) row.className = 'selected';
+        cell([chosen ? `${driver.key} (chosen)` : driver.key]);
+        cell([driver.kind === 'idcard' ? 'reader' : 'encoder']);
+        cell(String(driver.library).split(/(?<=\/)/), 'library', document.createElement('wbr'));
         yesNo(driver.present);
         yesNo(driver.loadable);
         const missing = Array.isArray(driver.missingExports) ? driver.missingExports : [];
-        cell(missing.join(', '), 'exports');
-        cell(driver.error || '', 'error');
+        cell(missing, 'exports', document.createElement('br'));
+        cell([driver.error || ''], 'error');
     }
     const ready = drivers.filter((driver) => driver.loadable && !(driver.missingExports || []).length).length;
     const outcome = document.getElementById('hardwareOutcome');
