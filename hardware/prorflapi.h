@@ -1,6 +1,7 @@
 // The entry points of the proRFL encoder library that several encoder models ship.
 #pragma once
 
+#include "lockfailure.h"
 #include "winapi.h"
 
 #include <QString>
@@ -34,6 +35,9 @@ struct ProRflApi
     static constexpr int OutputSize = 256;
     static constexpr int LockNoInSize = 8;
 };
+
+// What a result code of the library means: the table of its codes, for every model on it.
+LockFailure proRflFailure(int result);
 
 // The lock number GuestCard takes: at most eight characters, and a terminating zero after them
 // so that a library reading up to a terminator stays inside the buffer.
