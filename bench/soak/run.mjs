@@ -52,6 +52,14 @@ const program = await startServer('hostara', {
     },
 });
 log(`program ${program.pid} in ${program.dir}`);
+// A runner stopped half-way takes the program with it.
+for (const signal of ['SIGINT', 'SIGTERM']) {
+    process.once(signal, () => {
+        process.kill(program.pid, 'SIGKILL');
+        program.remove();
+        process.exit(1);
+    });
+}
 const pageOptions = {
     url: 'ws://127.0.0.1:12345',
     origin: relay.origin,
@@ -104,6 +112,7 @@ const tell = (command) => workers.forEach((worker) => worker.postMessage(command
 await replies('connected');
 log(`${pageCount} pages connected; warming up for ${warmupS} s`);
 tell({ type: 'start', measuring: false });
+await sleep(warmupS * 1000);
 
 // Memory and descriptors are taken while every page waits between requests and the program has
 // had time to release what finished requests leave for later, so the two moments compare.
