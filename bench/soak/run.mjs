@@ -119,14 +119,14 @@ await sleep(warmupS * 1000);
 async function quietSample() {
     const idle = replies('idle');
     tell({ type: 'pause' });
-    await idle;
+    const open = (await idle).reduce((sum, message) => sum + message.open, 0) + (ownPage.connection.open ? 1 : 0);
     await sleep(settleMs);
-    return sample(program.pid);
+    return { ...sample(program.pid), pagesConnected: open };
 }
 
 const timeline = [];
 const begin = await quietSample();
-log(`after warm-up: ${begin.rssKiB} KiB resident, ${begin.fds.count} descriptors; soaking for ${durationS - warmupS} s`);
+log(`after warm-up: ${begin.rssKiB} KiB resident, ${begin.fds.count} descriptors, ${begin.pagesConnected} pages connected; soaking for ${durationS - warmupS} s`);
 tell({ type: 'resume', measuring: true });
 const measureStart = Date.now();
 const sampler = setInterval(() => timeline.push(sample(program.pid)), 10000);
@@ -139,7 +139,7 @@ const measuredSeconds = (Date.now() - measureStart) / 1000;
 const measuredCpuSeconds = cpuSeconds(program.pid) - begin.cpuSeconds;
 const end = await quietSample();
 clearInterval(sampler);
-log(`at the end: ${end.rssKiB} KiB resident, ${end.fds.count} descriptors; draining`);
+log(`at the end: ${end.rssKiB} KiB resident, ${end.fds.count} descriptors, ${end.pagesConnected} pages connected; draining`);
 
 const finished = replies('stats');
 tell({ type: 'stop' });

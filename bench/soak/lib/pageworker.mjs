@@ -1,6 +1,7 @@
 // A share of the soak's pages on a thread of its own: every reply reaches every page, so one
 // thread alone would spend the run parsing channel messages rather than sending requests.
-// Commands from the runner: start, pause (answered with idle once every page waits), resume,
+// Commands from the runner: start, pause (answered with idle and the connections open once every
+// page waits), resume,
 // stop (answered with the counters).
 import { parentPort, workerData } from 'node:worker_threads';
 import { newStats, Page } from './page.mjs';
@@ -39,7 +40,7 @@ parentPort.on('message', async (command) => {
     case 'pause':
         pause();
         while (!pages.every((page) => page.idle)) await sleep(20);
-        parentPort.postMessage({ type: 'idle' });
+        parentPort.postMessage({ type: 'idle', open: pages.filter((page) => page.connection.open).length });
         break;
     case 'resume':
         resume(command.measuring);

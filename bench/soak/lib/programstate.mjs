@@ -9,13 +9,41 @@ export function residentKiB(pid) {
     return Number(match[1]);
 }
 
-// Descriptor targets without their inode numbers, so that two moments compare by kind.
+const tcpStates = { '01': 'ESTABLISHED', '06': 'TIME_WAIT', '07': 'CLOSE', '08': 'CLOSE_WAIT', '0A': 'LISTEN' };
+
+// What each socket inode of the process's network namespace is: a TCP socket by its state and
+// the channel's port where it is one end, so that a socket too many or too few can be named.
+function socketKinds(pid) {
+    const kinds = new Map();
+    for (const table of ['tcp', 'tcp6']) {
+        const lines = fs.readFileSync(`/proc/${pid}/net/${table}`, 'utf8').trim().split('\n').slice(1);
+        for (const line of lines) {
+            const fields = line.trim().split(/\s+/);
+            const localPort = parseInt(fields[1].split(':')[1], 16);
+            const remotePort = parseInt(fields[2].split(':')[1], 16);
+            const state = tcpStates[fields[3]] ?? `state ${fields[3]}`;
+            const role = localPort === 12345 ? 'channel' : remotePort === 12345 ? 'to the channel' : 'other';
+            kinds.set(fields[9], `tcp ${role} ${state}`);
+        }
+    }
+    const others = [['unix', 6], ['udp', 9], ['udp6', 9], ['netlink', 9]];
+    for (const [table, inodeField] of others) {
+        const lines = fs.readFileSync(`/proc/${pid}/net/${table}`, 'utf8').trim().split('\n').slice(1);
+        for (const line of lines) kinds.set(line.trim().split(/\s+/)[inodeField], table);
+    }
+    return kinds;
+}
+
+// Descriptor targets without their inode numbers, sockets by kind, so that two moments compare.
 export function descriptors(pid) {
     const dir = `/proc/${pid}/fd`;
+    const sockets = socketKinds(pid);
     const targets = [];
     for (const fd of fs.readdirSync(dir)) {
         try {
-            targets.push(fs.readlinkSync(path.join(dir, fd)).replace(/:\[\d+\]$/, ''));
+            const target = fs.readlinkSync(path.join(dir, fd));
+            const socket = /^socket:\[(\d+)\]$/.exec(target);
+            targets.push(socket ? `socket (${sockets.get(socket[1]) ?? 'unknown'})` : target.replace(/:\[\d+\]$/, ''));
         } catch {
             // closed while listing
         }

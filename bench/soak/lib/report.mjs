@@ -63,6 +63,9 @@ export function printReport(results) {
     if (resident.length > 0)
         console.log(`Resident memory every 10 s under load: ${Math.min(...resident).toFixed(1)} to ${Math.max(...resident).toFixed(1)} MiB, ` +
             `last ${resident[resident.length - 1].toFixed(1)} MiB.`);
+    const channelSockets = (fds) => fds.byKind['socket (tcp channel ESTABLISHED)'] ?? 0;
+    console.log(`Channel connections the program holds / pages connected (the runner's own included): ` +
+        `${channelSockets(begin.fds)} / ${begin.pagesConnected} after warm-up, ${channelSockets(end.fds)} / ${end.pagesConnected} at the end.`);
     if (Object.keys(results.descriptorChanges).length > 0) console.log(`Descriptors changed by kind: ${JSON.stringify(results.descriptorChanges)}`);
     if (settings.samples.length > 0) console.log(`Settings file failures, first ones: ${JSON.stringify(settings.samples, null, 1)}`);
     if (stats.failureSamples.length > 0) console.log(`Failed replies, first ones: ${JSON.stringify(stats.failureSamples)}`);
