@@ -21,7 +21,7 @@ import { printReport } from './lib/report.mjs';
 const { values: options } = parseArgs({
     options: {
         duration: { type: 'string', default: '600' },
-        warmup: { type: 'string', default: '60' },
+        warmup: { type: 'string', default: '150' },
         pages: { type: 'string', default: '200' },
         'drop-chance': { type: 'string', default: '0.1' },
         workers: { type: 'string', default: '4' },
@@ -32,7 +32,6 @@ const { values: options } = parseArgs({
 });
 const durationS = Number(options.duration);
 const warmupS = Number(options.warmup);
-if (!(warmupS < durationS)) throw new Error('--warmup must be shorter than --duration');
 const pageCount = Number(options.pages);
 const workerCount = Math.min(Number(options.workers), pageCount);
 const settleMs = Number(options.settle);
@@ -126,12 +125,12 @@ async function quietSample() {
 
 const timeline = [];
 const begin = await quietSample();
-log(`after warm-up: ${begin.rssKiB} KiB resident, ${begin.fds.count} descriptors, ${begin.pagesConnected} pages connected; soaking for ${durationS - warmupS} s`);
+log(`after warm-up: ${begin.rssKiB} KiB resident, ${begin.fds.count} descriptors, ${begin.pagesConnected} pages connected; soaking for ${durationS} s`);
 tell({ type: 'resume', measuring: true });
 const measureStart = Date.now();
 const sampler = setInterval(() => timeline.push(sample(program.pid)), 10000);
-while (Date.now() - measureStart < (durationS - warmupS) * 1000) {
-    await sleep(Math.min(30000, (durationS - warmupS) * 1000 - (Date.now() - measureStart)));
+while (Date.now() - measureStart < durationS * 1000) {
+    await sleep(Math.min(30000, durationS * 1000 - (Date.now() - measureStart)));
     const last = timeline[timeline.length - 1];
     if (last) log(`${Math.round((Date.now() - measureStart) / 1000)} s: ${last.rssKiB} KiB resident, ${last.fds.count} descriptors`);
 }

@@ -29,8 +29,8 @@ export function printReport(results) {
     };
     results.summary = summary;
 
-    console.log(`Soak: ${options.pageCount} pages for ${options.durationS} s (${options.warmupS} s warm-up, ` +
-        `then ${measuredSeconds.toFixed(0)} s measured), ${options.workerCount} client threads, ` +
+    console.log(`Soak: ${options.pageCount} pages, ${options.warmupS} s warm-up, then ${measuredSeconds.toFixed(0)} s measured; ` +
+        `${options.workerCount} client threads, ` +
         `every tenth page dropping its connection after ${(options.dropChance * 100).toFixed(0)}% of its requests.\n`);
     console.log('| request | sent | answered | failed | late (>30 s) | lost | dropped with the connection | p50 ms | p99 ms |');
     console.log('|---|---:|---:|---:|---:|---:|---:|---:|---:|');
