@@ -15,6 +15,7 @@ import { startServer } from '../bridge/lib/servers.mjs';
 import { mergeStats, newStats, Page } from './lib/page.mjs';
 import { cardModels, localStorageValues } from './lib/requests.mjs';
 import { startRelayServer } from './lib/relayserver.mjs';
+import { startThreadSampler } from './lib/threadsampler.mjs';
 import { descriptorChanges, sample } from './lib/programstate.mjs';
 import { printReport } from './lib/report.mjs';
 
@@ -129,6 +130,7 @@ log(`after warm-up: ${begin.rssKiB} KiB resident, ${begin.fds.count} descriptors
 tell({ type: 'resume', measuring: true });
 const measureStart = Date.now();
 const sampler = setInterval(() => timeline.push(sample(program.pid)), 10000);
+const threadSampler = startThreadSampler(program.pid);
 while (Date.now() - measureStart < durationS * 1000) {
     await sleep(Math.min(30000, durationS * 1000 - (Date.now() - measureStart)));
     const last = timeline[timeline.length - 1];
@@ -136,6 +138,7 @@ while (Date.now() - measureStart < durationS * 1000) {
 }
 const measuredSeconds = (Date.now() - measureStart) / 1000;
 const measuredCpuSeconds = cpuSeconds(program.pid) - begin.cpuSeconds;
+const mainThread = threadSampler.stop();
 const end = await quietSample();
 clearInterval(sampler);
 log(`at the end: ${end.rssKiB} KiB resident, ${end.fds.count} descriptors, ${end.pagesConnected} pages connected; draining`);
@@ -175,6 +178,7 @@ const results = {
     options: { durationS, warmupS, pageCount, workerCount, dropChance: pageOptions.dropChance, thinkMs: pageOptions.thinkMs },
     measuredSeconds,
     measuredCpuSeconds,
+    mainThread,
     begin,
     end,
     descriptorChanges: descriptorChanges(begin.fds, end.fds),

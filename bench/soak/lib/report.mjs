@@ -59,6 +59,8 @@ export function printReport(results) {
     console.log(`| program exit | ${results.exit} | clean | ${verdict(results.exit.startsWith('clean'))} |`);
 
     console.log(`\nThe reader saw ${settings.distinctWrites} different writes in the file; ${settings.beforeFirstWrite} reads came before the first write.`);
+    console.log(`The program's main thread during the measured part: ${results.mainThread.slice(0, 6)
+        .map(({ where, share }) => `${where} ${(share * 100).toFixed(0)}%`).join(', ')}.`);
     const resident = results.timeline.map((point) => point.rssKiB / 1024);
     if (resident.length > 0)
         console.log(`Resident memory every 10 s under load: ${Math.min(...resident).toFixed(1)} to ${Math.max(...resident).toFixed(1)} MiB, ` +
