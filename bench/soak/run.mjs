@@ -52,14 +52,13 @@ const program = await startServer('hostara', {
     },
 });
 log(`program ${program.pid} in ${program.dir}`);
-// A runner stopped half-way takes the program with it.
-for (const signal of ['SIGINT', 'SIGTERM']) {
-    process.once(signal, () => {
-        process.kill(program.pid, 'SIGKILL');
-        program.remove();
-        process.exit(1);
-    });
+// A runner stopped or failing half-way takes the program with it.
+function abandon() {
+    process.kill(program.pid, 'SIGKILL');
+    program.remove();
+    process.exit(1);
 }
+for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, abandon);
 const pageOptions = {
     url: 'ws://127.0.0.1:12345',
     origin: relay.origin,
@@ -95,7 +94,7 @@ for (let w = 0; w < workerCount; ++w) {
     const worker = new Worker(new URL('./lib/pageworker.mjs', import.meta.url), { workerData: { indices, options: pageOptions } });
     worker.on('error', (error) => {
         console.error(error);
-        process.exit(1);
+        abandon();
     });
     workers.push(worker);
 }
