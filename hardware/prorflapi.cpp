@@ -1,6 +1,7 @@
 #include "prorflapi.h"
 
 #include "applog.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 
 #include <cstring>
@@ -22,6 +23,21 @@ bool ProRflApi::bind(const std::function<FARPROC(const char *)> &lookup)
     if (!complete)
         *this = ProRflApi();
     return complete;
+}
+
+LockFailure proRflFailure(int result)
+{
+    static const VendorLibrary::ResultCode table[] = {
+        {1, LockFailure::EncoderNotFound}, // no encoder on the USB bus
+        {2, LockFailure::EncoderNotFound}, // the encoder is not open
+        {3, LockFailure::EncoderNotFound}, // no encoder on that port
+        {4, LockFailure::NoCard},
+        {5, LockFailure::InvalidInput}, // a flag, time, lock number or buffer out of form
+        {6, LockFailure::WrongCard},    // a guest card of another hotel
+        {7, LockFailure::WrongCard},    // not a guest card
+        {8, LockFailure::Refused},      // the card refused the write
+    };
+    return VendorLibrary::failureOf(table, result);
 }
 
 std::optional<ProRflLockNo> proRflLockNo(const QString &lockNo)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "driverlibrary.h"
+#include "lockfailure.h"
 #include "winapi.h"
 
 #include <QString>
@@ -47,6 +48,9 @@ struct ProRflApi
     static constexpr int OutputSize = 256;
     static constexpr int LockNoInSize = 8;
 };
+
+// What a result code of the library means: the table of its codes, for every model on it.
+LockFailure proRflFailure(int result);
 
 // The lock number GuestCard takes: at most eight characters, and a terminating zero after them
 // so that a library reading up to a terminator stays inside the buffer.

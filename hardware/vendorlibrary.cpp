@@ -4,6 +4,7 @@
 #include "operatormessage.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace VendorLibrary {
 
@@ -23,13 +24,35 @@ bool checkPresent(const QString &path)
     return false;
 }
 
-HMODULE loadOrTell(const QString &path)
+HMODULE loadOrTell(const QString &path, LockFailure &failure)
 {
     const QString shown = windowsPath(path);
     const HMODULE library = LoadLibraryA(shown.toLocal8Bit().constData());
-    if (!library)
+    if (!library) {
+        // Taken before the box, which may set the thread's last error itself.
+        failure = loadFailure(GetLastError());
         OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + shown);
+    }
     return library;
+}
+
+LockFailure loadFailure(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_MOD_NOT_FOUND:
+        return LockFailure::LibraryMissing;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_PROC_NOT_FOUND:
+        return LockFailure::LibraryIncompatible;
+    default:
+        return LockFailure::Unknown;
+    }
+}
+
+LockFailure loadFailure(const QString &path)
+{
+    return QFileInfo::exists(path) ? LockFailure::LibraryIncompatible : LockFailure::LibraryMissing;
 }
 
 } // namespace VendorLibrary

@@ -4,6 +4,7 @@
 #include "driverfactory.h"
 #include "operatormessage.h"
 #include "systemerror.h"
+#include "vendorlibrary.h"
 #include "vendortext.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,37 @@ const char *const errorTexts[] = {
     "不支持调用",
 };
 
+// What the library's codes mean for the page; the error texts above say the same to the operator.
+const VendorLibrary::ResultCode failures[] = {
+    {1, LockFailure::Refused},          // read or write error
+    {2, LockFailure::WrongCard},        // damaged card
+    {3, LockFailure::NoCard},           // no card
+    {4, LockFailure::EncoderNotFound},  // serial port error
+    {5, LockFailure::WrongCard},        // card replaced
+    {6, LockFailure::WrongCard},        // not a new card
+    {7, LockFailure::WrongCard},        // a new card
+    {8, LockFailure::WrongCard},        // not this system's card
+    {9, LockFailure::WrongCard},        // not a guest card
+    {10, LockFailure::WrongCard},       // not a member card
+    {11, LockFailure::WrongCard},       // the card's password does not match
+    {13, LockFailure::WrongCard},       // wrong card type
+    {14, LockFailure::InvalidInput},    // argument error
+    {15, LockFailure::Refused},         // cancelled by the user
+    {16, LockFailure::NoCard},          // timed out waiting for a card
+    {17, LockFailure::NoCard},          // card not inserted properly
+    {18, LockFailure::WrongCard},       // a blank card
+    {21, LockFailure::NotSupported},    // lock software version not served
+    {23, LockFailure::InvalidInput},    // the lock system has no such parameters
+    {25, LockFailure::Refused},         // no guest checked in
+    {26, LockFailure::Refused},         // room full
+    {27, LockFailure::Refused},         // no record of that card
+    {28, LockFailure::EncoderNotFound}, // no port set
+    {29, LockFailure::InvalidInput},    // invalid room
+    {30, LockFailure::InvalidInput},    // wrong time range
+    {31, LockFailure::Refused},         // card number already registered
+    {32, LockFailure::NotSupported},
+};
+
 QString errorText(int code)
 {
     if (code >= 0 && code < static_cast<int>(std::size(errorTexts)))
@@ -131,16 +163,42 @@ template <typename Function> Function adel_v71::exported(const char *name) const
     return reinterpret_cast<Function>(GetProcAddress(hDll_, name));
 }
 
+template <typename Function> Function adel_v71::required(const char *name)
+{
+    const auto function = exported<Function>(name);
+    if (!function)
+        setFailure(LockFailure::LibraryIncompatible);
+    return function;
+}
+
+bool adel_v71::succeeded(int result)
+{
+    if (result != 0)
+        setFailure(VendorLibrary::failureOf(failures, result));
+    return result == 0;
+}
+
+// Prepares the session for a card operation; whether there is a session and a card to work on.
+bool adel_v71::ready(LockCard *card)
+{
+    prepare(card);
+    if (m_initialized && !card)
+        setFailure(LockFailure::InvalidInput);
+    return m_initialized && card;
+}
+
 bool adel_v71::LoadDLL()
 {
     if (hDll_)
         return true;
     if (!QDir(pluginDir).exists()) {
+        setFailure(LockFailure::LibraryMissing);
         fatal(QStringLiteral("插件目录不存在: %1").arg(pluginDir));
         return false;
     }
     const QString path = QDir::toNativeSeparators(pluginDir + QLatin1String(driverLibrary.file));
     if (!QFileInfo::exists(path)) {
+        setFailure(LockFailure::LibraryMissing);
         fatal(QStringLiteral("DLL文件不存在: %1").arg(path));
         return false;
     }
@@ -160,6 +218,7 @@ bool adel_v71::LoadDLL()
         AppLog(QStringLiteral("[INFO] LoadDLL: DLL loaded successfully from ") + path);
         return true;
     }
+    setFailure(VendorLibrary::loadFailure(error));
     const QString text = QStringLiteral("加载DLL失败 (错误代码: %1)\n路径: %2\n系统错误: %3")
                              .arg(error)
                              .arg(path, systemErrorText(error));
@@ -176,6 +235,7 @@ bool adel_v71::hasRequiredExports()
 {
     for (const char *name : driverLibrary.exports) {
         if (!GetProcAddress(hDll_, name)) {
+            setFailure(LockFailure::LibraryIncompatible);
             const QString function = QString::fromLatin1(name);
             AppLog(QStringLiteral("[CRITICAL] 函数解析失败: %1").arg(function));
             OperatorMessage::critical(QStringLiteral("致命错误"),
@@ -286,11 +346,12 @@ void adel_v71::prepare(const LockCard *card)
     const std::optional<QByteArray> userBytes = VendorText::toGbk(userName);
     if (!serverBytes || !userBytes) {
         AppLog(QStringLiteral("[ERROR] Init: server or user name cannot be encoded."));
+        setFailure(LockFailure::InvalidInput);
         return;
     }
     const int result = exported<InitFunction>(initExport)(softwareType, serverBytes->constData(),
                                                           userBytes->constData(), port, encoder, tmEncoder);
-    if (result != 0) {
+    if (!succeeded(result)) {
         const QString text =
             QStringLiteral("门锁初始化失败 (代码:%1) - %2").arg(result).arg(errorText(result));
         AppLog(QStringLiteral("[CRITICAL] ") + text);
@@ -303,12 +364,11 @@ void adel_v71::prepare(const LockCard *card)
 
 char *adel_v71::ReadCard(LockCard *card)
 {
-    prepare(card);
-    if (!m_initialized || !card) {
+    if (!ready(card)) {
         AppLog(QStringLiteral("[ERROR] ReadCard: Failed to initialize."));
         return nullptr;
     }
-    const auto readCard = exported<ReadCardFunction>(readCardExport);
+    const auto readCard = required<ReadCardFunction>(readCardExport);
     if (!readCard) {
         AppLog(QStringLiteral("[CRITICAL] ReadCard: Failed to resolve ReadCard function."));
         return nullptr;
@@ -321,7 +381,7 @@ char *adel_v71::ReadCard(LockCard *card)
     const int result =
         readCard(room, nullptr, startTime, nullptr, nullptr, nullptr, nullptr, &cardNo, &cardStatus);
     AppLog(QStringLiteral("[DEBUG] ReadCard: Read card result: ") + QString::number(result));
-    if (result != 0)
+    if (!succeeded(result))
         return nullptr;
 
     card->roomNo = VendorText::fromGbk(room, sizeof room);
@@ -336,13 +396,14 @@ bool adel_v71::WriteCard(LockCard *card)
 {
     const std::optional<QByteArray> room =
         card ? roomText(card->lockNo, QStringLiteral("WriteCard")) : std::optional<QByteArray>();
-    if (card && !room)
+    if (card && !room) {
+        setFailure(LockFailure::InvalidInput);
         return false;
-    prepare(card);
-    if (!m_initialized || !card)
+    }
+    if (!ready(card))
         return false;
-    const auto newKey = exported<KeyFunction>(newKeyExport);
-    const auto dupKey = exported<KeyFunction>("DupKey");
+    const auto newKey = required<KeyFunction>(newKeyExport);
+    const auto dupKey = required<KeyFunction>("DupKey");
     if (!newKey || !dupKey)
         return false;
 
@@ -352,7 +413,7 @@ bool adel_v71::WriteCard(LockCard *card)
     const auto key = card->replaceCard ? newKey : dupKey;
     const int result =
         key(room->constData(), gate, time.constData(), nullptr, nullptr, 1, &cardNo, nullptr, nullptr);
-    if (result == 0)
+    if (succeeded(result))
         return true;
     AppLog(QStringLiteral("[ERROR] WriteCard: ") + errorText(result));
     return false;
@@ -360,35 +421,37 @@ bool adel_v71::WriteCard(LockCard *card)
 
 bool adel_v71::ClearCard(LockCard *card)
 {
-    prepare(card);
-    if (!m_initialized || !card) {
+    if (!ready(card)) {
         AppLog(QStringLiteral("[ERROR] ClearCard: ") + QStringLiteral("未初始化或参数错误"));
         return false;
     }
-    const auto eraseCard = exported<EraseCardFunction>("EraseCard");
+    const auto eraseCard = required<EraseCardFunction>("EraseCard");
     if (!eraseCard) {
         AppLog(QStringLiteral("[ERROR] ClearCard: Failed to resolve EraseCard function."));
         return false;
     }
-    return eraseCard(0, 0, 0) == 0;
+    return succeeded(eraseCard(0, 0, 0));
 }
 
 bool adel_v71::CancelCard(LockCard *card)
 {
     const std::optional<QByteArray> room =
         card ? roomText(card->lockNo, QStringLiteral("CancelCard")) : std::optional<QByteArray>();
-    if (card && !room)
+    if (card && !room) {
+        setFailure(LockFailure::InvalidInput);
         return false;
-    prepare(card);
-    if (!m_initialized || !card)
+    }
+    if (!ready(card))
         return false;
-    const auto lostCard = exported<LostCardFunction>("LostCard");
+    const auto lostCard = required<LostCardFunction>("LostCard");
     if (!lostCard)
         return false;
     // The library takes a 32-bit card number, as a Windows long is.
     bool isNumber = false;
     const long cardNo = card->cardNo.toLong(&isNumber, 10);
-    if (!isNumber || cardNo < INT32_MIN || cardNo > INT32_MAX)
+    if (!isNumber || cardNo < INT32_MIN || cardNo > INT32_MAX) {
+        setFailure(LockFailure::InvalidInput);
         return false;
-    return lostCard(room->constData(), static_cast<int>(cardNo)) == 0;
+    }
+    return succeeded(lostCard(room->constData(), static_cast<int>(cardNo)));
 }

@@ -31,7 +31,12 @@ private:
     bool LoadDLL();
     bool hasRequiredExports();
     void prepare(const LockCard *card);
+    bool ready(LockCard *card);
+    // A library result: true for 0, otherwise the code says why.
+    bool succeeded(int result);
     template <typename Function> Function exported(const char *name) const;
+    // The export, or null with the library counted as not this model's.
+    template <typename Function> Function required(const char *name);
 
     QString pluginDir;
     HMODULE hDll_ = nullptr;

@@ -77,6 +77,29 @@ QString resultText(int result)
     }
 }
 
+// What the library's codes mean for the page; the texts above are the operator's.
+const VendorLibrary::ResultCode failures[] = {
+    {20, LockFailure::EncoderNotFound}, // no encoder found
+    {21, LockFailure::EncoderNotFound}, // wrong encoder model
+    {22, LockFailure::NoCard},          // no card
+    {23, LockFailure::WrongCard},       // the card's password does not match
+    {24, LockFailure::Refused},         // the card could not be read
+    {25, LockFailure::Refused},         // the card could not be written
+    {26, LockFailure::EncoderNotFound}, // encoder error
+    {29, LockFailure::InvalidInput},    // card data
+    {30, LockFailure::WrongCard},       // not a guest card
+    {31, LockFailure::WrongCard},       // a new user card
+    {32, LockFailure::WrongCard},       // a checked-out card
+    {33, LockFailure::WrongCard},       // a cancelled card
+    {34, LockFailure::InvalidInput},    // room code
+    {35, LockFailure::InvalidInput},    // time
+    {37, LockFailure::WrongCard},       // not a guest card
+    {38, LockFailure::InvalidInput},    // time unit
+    {39, LockFailure::InvalidInput},    // time length
+    {40, LockFailure::WrongCard},       // an authorisation card
+    {41, LockFailure::Refused},         // the encoder refused the login
+};
+
 // At most maxBytes of the text, zero-filled behind, in a buffer one byte larger.
 QByteArray fixedBuffer(const QByteArray &text, int maxBytes)
 {
@@ -161,13 +184,28 @@ bool HXE521Lock::loadDLL()
     if (hDll_)
         return true;
 
-    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file));
-    if (!hDll_)
+    LockFailure failure = LockFailure::Unknown;
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file), failure);
+    if (!hDll_) {
+        setFailure(failure);
         return false;
+    }
     const bool complete = !bindExports(hDll_, hxExports, getReaderPort, openPort, connectReader, closePort,
                                        readGuestCard, writeGuestCard, clearGuestCardFn);
     if (!complete) {
         AppLog(QStringLiteral("[INFO] loadDLL: Failed to load DLL functions."));
+        setFailure(LockFailure::LibraryIncompatible);
+        // Released at once with what was bound from it: the next operation loads it again and is
+        // refused again, rather than taking an incomplete library for a usable one.
+        FreeLibrary(hDll_);
+        hDll_ = nullptr;
+        getReaderPort = nullptr;
+        openPort = nullptr;
+        connectReader = nullptr;
+        closePort = nullptr;
+        readGuestCard = nullptr;
+        writeGuestCard = nullptr;
+        clearGuestCardFn = nullptr;
         return false;
     }
     AppLog(QStringLiteral("[INFO] loadDLL: Load DLL functions seccessful."));
@@ -179,6 +217,7 @@ bool HXE521Lock::checkResult(int result, const QString &name)
 {
     if (result == 0)
         return true;
+    setFailure(VendorLibrary::failureOf(failures, result));
     const QString text = resultText(result);
     closePort();
     OperatorMessage::information(QStringLiteral("提示"), text);
@@ -242,7 +281,11 @@ char *HXE521Lock::ReadCard(LockCard *)
 
 bool HXE521Lock::WriteCard(LockCard *card)
 {
-    if (!card || !Init())
+    if (!card) {
+        setFailure(LockFailure::InvalidInput);
+        return false;
+    }
+    if (!Init())
         return false;
 
     const GuestValidity validity = guestValidity(card->checkin, card->expire);

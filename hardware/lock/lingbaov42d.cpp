@@ -66,6 +66,24 @@ QString errorText(int code)
     }
 }
 
+// What the library's codes mean for the page; the texts above tell the operator what to do.
+const VendorLibrary::ResultCode failures[] = {
+    {1, LockFailure::EncoderNotFound},   // communication error: encoder not connected
+    {2, LockFailure::EncoderNotFound},   // timed out
+    {4, LockFailure::WrongCard},         // the card's data is not a guest card of this system
+    {5, LockFailure::EncoderNotFound},   // wrong port
+    {16, LockFailure::NoCard},           // no card
+    {17, LockFailure::NoCard},           // card not laid on properly
+    {18, LockFailure::WrongCard},        // the card's password does not match
+    {19, LockFailure::WrongCard},        // bad card
+    {20, LockFailure::NotSupported},     // function error
+    {129, LockFailure::EncoderNotFound}, // not the interface's encoder model
+    {130, LockFailure::InvalidInput},    // lock number
+    {131, LockFailure::InvalidInput},    // system number
+    {132, LockFailure::WrongCard},       // an authorisation card
+    {133, LockFailure::WrongCard},       // a card of another system number
+};
+
 } // namespace
 
 LingBaoV42d::LingBaoV42d() : pluginDir(driverLibrary.pluginDir())
@@ -88,10 +106,14 @@ bool LingBaoV42d::loadDLL()
     }
 
     const QString libraryPath = pluginDir + QLatin1String(driverLibrary.file);
-    if (!VendorLibrary::checkPresent(libraryPath))
+    if (!VendorLibrary::checkPresent(libraryPath)) {
+        setFailure(LockFailure::LibraryMissing);
         return false;
-    hDll_ = VendorLibrary::loadOrTell(libraryPath);
+    }
+    LockFailure failure = LockFailure::Unknown;
+    hDll_ = VendorLibrary::loadOrTell(libraryPath, failure);
     if (!hDll_) {
+        setFailure(failure);
         AppLog(QStringLiteral("[ERROR] loadDLL: Failed to load DLL: ") +
                VendorLibrary::windowsPath(libraryPath));
         return false;
@@ -102,6 +124,7 @@ bool LingBaoV42d::loadDLL()
                                        temWriteDoorCard, mifCloseCom);
     if (!complete) {
         AppLog(QStringLiteral("[ERROR] loadDLL: Failed to resolve DLL functions."));
+        setFailure(LockFailure::LibraryIncompatible);
         return false;
     }
     AppLog(QStringLiteral("[INFO] loadDLL: DLL loaded successfully."));
@@ -114,6 +137,7 @@ bool LingBaoV42d::checkError(int code, const QString &name)
         AppLog(QStringLiteral("[INFO] checkError: ") + name + QStringLiteral(" succeeded."));
         return true;
     }
+    setFailure(VendorLibrary::failureOf(failures, code));
     const QString message = name + QStringLiteral(" failed: ") + errorText(code);
     AppLog(QStringLiteral("[ERROR] checkError: ") + message);
     OperatorMessage::information(QStringLiteral("提示"), message);
@@ -153,6 +177,8 @@ void LingBaoV42d::CloseCom()
 char *LingBaoV42d::ReadCard(LockCard *card)
 {
     AppLog(QStringLiteral("[INFO] ReadCard: Reading card."));
+    if (!card)
+        setFailure(LockFailure::InvalidInput);
     if (!card || !Init()) {
         AppLog(QStringLiteral("[ERROR] ReadCard: Initialization failed"));
         return nullptr;
@@ -167,9 +193,11 @@ char *LingBaoV42d::ReadCard(LockCard *card)
     } catch (const std::exception &exception) {
         AppLog(QStringLiteral("[CRITICAL] Exception in pTemReadDoorCard: %1")
                    .arg(QString::fromLocal8Bit(exception.what())));
+        setFailure(LockFailure::Unknown);
         return nullptr;
     } catch (...) {
         AppLog(QStringLiteral("[CRITICAL] Unknown exception in pTemReadDoorCard"));
+        setFailure(LockFailure::Unknown);
         return nullptr;
     }
     if (!checkError(result, QStringLiteral("TemReadDoorCard"))) {
@@ -178,6 +206,7 @@ char *LingBaoV42d::ReadCard(LockCard *card)
     }
     if (lockNo[0] == '\0' || cardNo[0] == '\0') {
         AppLog(QStringLiteral("[ERROR] Empty card data received"));
+        setFailure(LockFailure::WrongCard);
         return nullptr;
     }
 
@@ -191,6 +220,8 @@ char *LingBaoV42d::ReadCard(LockCard *card)
 bool LingBaoV42d::WriteCard(LockCard *card)
 {
     AppLog(QStringLiteral("[INFO] WriteCard: Writing card."));
+    if (!card)
+        setFailure(LockFailure::InvalidInput);
     if (!card || !Init()) {
         AppLog(QStringLiteral("[ERROR] WriteCard: Invalid lockCard or initialization failed."));
         return false;

@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "driverfactory.h"
 #include "operatormessage.h"
+#include "vendorlibrary.h"
 
 namespace {
 
@@ -19,15 +20,18 @@ bool PldProRFLV1057::LoadDLL()
     if (library.isLoaded())
         return true;
 
-    library.setFileName(pluginDir + QLatin1String(driverLibrary.file));
+    const QString libraryPath = pluginDir + QLatin1String(driverLibrary.file);
+    library.setFileName(libraryPath);
     if (!library.load()) {
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load DLL: ") + library.errorString());
+        setFailure(VendorLibrary::loadFailure(libraryPath));
         OperatorMessage::information(QStringLiteral("错误"),
                                      QStringLiteral("加载DLL失败: ") + library.errorString());
         return false;
     }
     if (!api.bind([this](const char *name) { return reinterpret_cast<FARPROC>(library.resolve(name)); })) {
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to get function addresses."));
+        setFailure(LockFailure::LibraryIncompatible);
         library.unload();
         return false;
     }

@@ -21,12 +21,15 @@ bool PLDV2025::LoadDLL()
         return true;
 
     const QString libraryPath = pluginDir + QLatin1String(driverLibrary.file);
-    if (!VendorLibrary::checkPresent(libraryPath))
+    if (!VendorLibrary::checkPresent(libraryPath)) {
+        setFailure(LockFailure::LibraryMissing);
         return false;
+    }
 
     hDll_ = LoadLibraryA(VendorLibrary::windowsPath(libraryPath).toLocal8Bit().constData());
     if (!hDll_) {
         const DWORD error = GetLastError();
+        setFailure(VendorLibrary::loadFailure(error));
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load DLL. Error code: ") + QString::number(error));
         OperatorMessage::information(QStringLiteral("错误"),
                                      QStringLiteral("加载DLL失败，错误代码: ") + QString::number(error));
@@ -35,6 +38,7 @@ bool PLDV2025::LoadDLL()
 
     if (!api.bind(hDll_)) {
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to get function addresses."));
+        setFailure(LockFailure::LibraryIncompatible);
         // An incomplete library is released, so a later load does not take it for a usable one.
         FreeLibrary(hDll_);
         hDll_ = nullptr;

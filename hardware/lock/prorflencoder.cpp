@@ -42,14 +42,17 @@ bool ProRflEncoder::Init()
         const int result = api.initializeUSB(1);
         if (result != 0) {
             AppLog(QStringLiteral("[ERROR] Init: Failed to initialize USB. Error code: %1").arg(result));
+            setFailure(proRflFailure(result));
             return false;
         }
     } catch (const std::exception &exception) {
         AppLog(QStringLiteral("[ERROR] Init: Exception occurred: %1")
                    .arg(QString::fromLocal8Bit(exception.what())));
+        setFailure(LockFailure::Unknown);
         return false;
     } catch (...) {
         AppLog(QStringLiteral("[ERROR] Init: Unknown exception occurred."));
+        setFailure(LockFailure::Unknown);
         return false;
     }
     AppLog(QStringLiteral("[INFO] Init: Initialization successful."));
@@ -71,6 +74,7 @@ char *ProRflEncoder::ReadCard(LockCard *card)
 {
     if (!card) {
         AppLog(QStringLiteral("[ERROR] ReadCard: Invalid lockCard pointer."));
+        setFailure(LockFailure::InvalidInput);
         return nullptr;
     }
     if (!Init()) {
@@ -83,18 +87,21 @@ char *ProRflEncoder::ReadCard(LockCard *card)
     if (result != 0) {
         AppLog(QStringLiteral("[ERROR] ReadCard: Failed to read card. Error code: ") +
                QString::number(result));
+        setFailure(proRflFailure(result));
         CloseUSB();
         return nullptr;
     }
     // A guest card shows the digits 0 and 1 at positions 4 and 5 of its data.
     if (cardData[4] != '0' || cardData[5] != '1') {
         AppLog(QStringLiteral("[ERROR] ReadCard: Invalid card data."));
+        setFailure(LockFailure::WrongCard);
         CloseUSB();
         return nullptr;
     }
     int hotel = 0;
     if (!parseHotelId(card->hotelId, &hotel)) {
         AppLog(QStringLiteral("[ERROR] ReadCard: Invalid hotelId."));
+        setFailure(LockFailure::InvalidInput);
         CloseUSB();
         return nullptr;
     }
@@ -103,6 +110,7 @@ char *ProRflEncoder::ReadCard(LockCard *card)
     if (result != 0) {
         AppLog(QStringLiteral("[ERROR] ReadCard: Failed to get lock number. Error code: ") +
                QString::number(result));
+        setFailure(proRflFailure(result));
         CloseUSB();
         return nullptr;
     }
@@ -119,13 +127,15 @@ bool ProRflEncoder::WriteCard(LockCard *card)
 {
     if (!card) {
         AppLog(QStringLiteral("[ERROR] WriteCard: Invalid lockCard pointer."));
+        setFailure(LockFailure::InvalidInput);
         return false;
     }
-    if (!acceptsLockNo(card->lockNo))
+    const std::optional<ProRflLockNo> lockNo =
+        acceptsLockNo(card->lockNo) ? proRflLockNo(card->lockNo) : std::nullopt;
+    if (!lockNo) {
+        setFailure(LockFailure::InvalidInput);
         return false;
-    const std::optional<ProRflLockNo> lockNo = proRflLockNo(card->lockNo);
-    if (!lockNo)
-        return false;
+    }
     if (!Init()) {
         AppLog(QStringLiteral("[ERROR] WriteCard: Initialization failed."));
         return false;
@@ -133,6 +143,7 @@ bool ProRflEncoder::WriteCard(LockCard *card)
     int hotel = 0;
     if (!parseHotelId(card->hotelId, &hotel)) {
         AppLog(QStringLiteral("[ERROR] WriteCard: Invalid hotelId."));
+        setFailure(LockFailure::InvalidInput);
         CloseUSB();
         return false;
     }
@@ -150,6 +161,7 @@ bool ProRflEncoder::WriteCard(LockCard *card)
         return true;
     }
     AppLog(QStringLiteral("[ERROR] WriteCard: Failed to write card. Error code: ") + QString::number(result));
+    setFailure(proRflFailure(result));
     CloseUSB();
     return false;
 }
@@ -170,6 +182,7 @@ bool ProRflEncoder::eraseCard(LockCard *card, const QString &operation)
     const QString prefix = QStringLiteral("[ERROR] ") + operation + QStringLiteral(": ");
     if (!card) {
         AppLog(prefix + QStringLiteral("Invalid lockCard pointer."));
+        setFailure(LockFailure::InvalidInput);
         return false;
     }
     if (!Init()) {
@@ -179,6 +192,7 @@ bool ProRflEncoder::eraseCard(LockCard *card, const QString &operation)
     int hotel = 0;
     if (!parseHotelId(card->hotelId, &hotel)) {
         AppLog(prefix + QStringLiteral("Invalid hotelId."));
+        setFailure(LockFailure::InvalidInput);
         CloseUSB();
         return false;
     }
@@ -190,6 +204,7 @@ bool ProRflEncoder::eraseCard(LockCard *card, const QString &operation)
         return true;
     }
     AppLog(prefix + QStringLiteral("Failed to erase card. Error code: ") + QString::number(result));
+    setFailure(proRflFailure(result));
     CloseUSB();
     return false;
 }

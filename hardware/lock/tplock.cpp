@@ -16,6 +16,23 @@ constexpr int TpSuccess = 1;
 
 const QString title = QStringLiteral("提示");
 
+// What the codes of the library's TP interface mean for the page, alike in every vendor build.
+const VendorLibrary::ResultCode failures[] = {
+    {-1, LockFailure::NoCard},           // no card
+    {-2, LockFailure::EncoderNotFound},  // no encoder
+    {-3, LockFailure::WrongCard},        // invalid card
+    {-4, LockFailure::WrongCard},        // wrong card type
+    {-5, LockFailure::Refused},          // read or write error
+    {-6, LockFailure::EncoderNotFound},  // port not open
+    {-8, LockFailure::InvalidInput},     // invalid argument
+    {-9, LockFailure::Refused},          // invalid operation
+    {-11, LockFailure::EncoderNotFound}, // port taken
+    {-12, LockFailure::EncoderNotFound}, // communication error
+    {-20, LockFailure::WrongCard},       // another customer's card
+    {-30, LockFailure::Refused},         // no authorisation card
+    {-31, LockFailure::InvalidInput},    // more rooms than the card has sectors
+};
+
 } // namespace
 
 TpLock::TpLock(const DriverLibrary &library) : library(library), pluginDir(library.pluginDir()) {}
@@ -39,6 +56,7 @@ bool TpLock::loadLibrary()
     hDll_ = LoadLibraryExA(path.toLocal8Bit().constData(), nullptr, library.loadFlags);
     if (!hDll_) {
         const DWORD error = GetLastError();
+        setFailure(VendorLibrary::loadFailure(error));
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load ") + path + QStringLiteral(". Error code: ") +
                QString::number(error));
         OperatorMessage::information(title, QString::number(error));
@@ -47,6 +65,7 @@ bool TpLock::loadLibrary()
     if (!bound(bindExports(hDll_, commonExports, TP_Configuration, TP_MakeGuestCardEx)) ||
         !bindModelExports(hDll_)) {
         // A library that is not this model's build goes at once; nothing of it is ever called.
+        setFailure(LockFailure::LibraryIncompatible);
         FreeLibrary(hDll_);
         hDll_ = nullptr;
         TP_Configuration = nullptr;
@@ -73,6 +92,7 @@ QString TpLock::failureText(Step step, int code) const
 
 void TpLock::reportFailure(Step step, int code)
 {
+    setFailure(VendorLibrary::failureOf(failures, code));
     QString failure;
     switch (step) {
     case Step::Configure:
@@ -125,14 +145,17 @@ char *TpLock::ReadCard(LockCard *)
                                               VendorText::fromGbk(checkin, sizeof checkin),
                                               VendorText::fromGbk(expire, sizeof expire), flags);
     char *text = _strdup(QJsonDocument(form).toJson(QJsonDocument::Indented).constData());
-    if (!text)
+    if (!text) {
         AppLog(QStringLiteral("[ERROR] ReadCard: Out of memory for the card text."));
+        setFailure(LockFailure::Unknown);
+    }
     return text;
 }
 
 bool TpLock::ClearCard(LockCard *)
 {
     AppLog(QStringLiteral("[WARNING] ClearCard: Not supported by this encoder."));
+    setFailure(LockFailure::NotSupported);
     return false;
 }
 
@@ -140,6 +163,7 @@ bool TpLock::WriteCard(LockCard *card)
 {
     if (!card) {
         AppLog(QStringLiteral("[ERROR] WriteCard: Invalid lockCard pointer."));
+        setFailure(LockFailure::InvalidInput);
         return false;
     }
     if (!Init())

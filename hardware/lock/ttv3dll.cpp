@@ -116,6 +116,57 @@ const QMap<int, QString> &errorTable()
     return table;
 }
 
+// What the library's codes mean for the page; the table above words them for the operator.
+const VendorLibrary::ResultCode failures[] = {
+    {1, LockFailure::Refused},
+    {2, LockFailure::InvalidInput},
+    {3, LockFailure::EncoderNotFound}, // communication errors
+    {4, LockFailure::EncoderNotFound},
+    {5, LockFailure::EncoderNotFound},
+    {6, LockFailure::Refused}, // no key set
+    {7, LockFailure::Refused}, // not in card mode
+    {8, LockFailure::Refused}, // interrupted
+    {9, LockFailure::Refused},
+    {10, LockFailure::CloudFailed}, // no server address
+    {11, LockFailure::CloudFailed}, // network request failed
+    {12, LockFailure::CloudFailed}, // the server's answer is out of form
+    {13, LockFailure::CloudFailed}, // the cloud's hotelInfo is not valid
+    {14, LockFailure::Refused},     // an encoder of another hotel
+    {15, LockFailure::Refused},     // encoder not configured
+    {16, LockFailure::EncoderNotFound},
+    {21, LockFailure::WrongCard},       // not an IC card
+    {28, LockFailure::EncoderNotFound}, // serial port setup failed
+    {32, LockFailure::NotSupported},
+    {33, LockFailure::NotSupported},
+    {34, LockFailure::NotSupported},
+    {35, LockFailure::WrongCard}, // the card's sectors
+    {36, LockFailure::WrongCard},
+    {37, LockFailure::WrongCard},
+    {102, LockFailure::NoCard},    // timed out waiting for a card
+    {104, LockFailure::WrongCard}, // the card's memory, keys and data
+    {105, LockFailure::WrongCard},
+    {106, LockFailure::WrongCard},
+    {107, LockFailure::WrongCard},
+    {108, LockFailure::WrongCard},
+    {109, LockFailure::Refused}, // no hotel id configured
+    {110, LockFailure::Refused}, // the card to report lost is the one on the encoder
+    {201, LockFailure::Refused}, // configuration steps
+    {202, LockFailure::Refused},
+    {203, LockFailure::Refused},
+    {301, LockFailure::WrongCard},
+    {304, LockFailure::WrongCard},
+    {305, LockFailure::WrongCard},
+    {307, LockFailure::WrongCard},
+    {309, LockFailure::InvalidInput},
+    {310, LockFailure::WrongCard},
+    {1001, LockFailure::CloudFailed},
+    {1002, LockFailure::CloudFailed},
+    {1003, LockFailure::EncoderNotFound}, // device list and state
+    {1004, LockFailure::EncoderNotFound},
+    {1005, LockFailure::EncoderNotFound},
+    {1006, LockFailure::EncoderNotFound},
+};
+
 // The operator's text for a library result, written to the log as it is.
 QString errorMessage(int code)
 {
@@ -162,6 +213,7 @@ void TTV3DLL::fail(const QString &text)
 
 void TTV3DLL::libraryFailure(int code)
 {
+    setFailure(VendorLibrary::failureOf(failures, code));
     lastError = errorMessage(code);
     OperatorMessage::information(promptTitle, lastError);
 }
@@ -170,10 +222,14 @@ bool TTV3DLL::loadDLL()
 {
     if (hDll_)
         return true;
-    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file));
-    if (!hDll_)
+    LockFailure failure = LockFailure::Unknown;
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file), failure);
+    if (!hDll_) {
+        setFailure(failure);
         return false;
+    }
     if (!api.bind(hDll_)) {
+        setFailure(LockFailure::LibraryIncompatible);
         AppLog(QStringLiteral("[INFO] loadDLL: Failed to load DLL functions."));
         // Released at once: a later load must not take an incomplete library for a usable one.
         FreeLibrary(hDll_);
@@ -189,6 +245,7 @@ bool TTV3DLL::Init()
         return false;
     const QStringList ports = serialPortNames();
     if (ports.isEmpty()) {
+        setFailure(LockFailure::EncoderNotFound);
         fail(QStringLiteral("未找到可用串口"));
         return false;
     }
@@ -203,6 +260,7 @@ bool TTV3DLL::Init()
             return true;
         lastError = errorMessage(result);
     }
+    setFailure(LockFailure::EncoderNotFound);
     fail(QStringLiteral("无法连接设备，端口可能被占用，请关闭[通通酒店]再尝试"));
     return false;
 }
@@ -265,8 +323,10 @@ bool TTV3DLL::fetchHotelInfo(const QString &clientId, const QString &clientSecre
         return false;
     }
     const std::optional<QString> hotelInfo = requestHotelInfo(clientId, clientSecret);
-    if (!hotelInfo)
+    if (!hotelInfo) {
+        setFailure(LockFailure::CloudFailed);
         return false;
+    }
 
     // Cached only once the encoder took it: a refused configuration must not stand in for a
     // working one for the next nine minutes.
@@ -286,12 +346,14 @@ bool TTV3DLL::fetchHotelInfo(const QString &clientId, const QString &clientSecre
 std::optional<QByteArray> TTV3DLL::prepare(LockCard *card, bool logCredentials)
 {
     if (!card) {
+        setFailure(LockFailure::InvalidInput);
         fail(QStringLiteral("LockCard 指针为空"));
         return std::nullopt;
     }
     const QString clientId = card->extra.value(clientIdKey).toString();
     const QString clientSecret = card->extra.value(clientSecretKey).toString();
     if (clientId.isEmpty() || clientSecret.isEmpty()) {
+        setFailure(LockFailure::InvalidInput);
         lastError = QStringLiteral("clientId 或 clientSecret 为空");
         // The secret never reaches the log, whatever it holds.
         AppLog(QStringLiteral("[ERROR] ") + lastError +
@@ -301,6 +363,7 @@ std::optional<QByteArray> TTV3DLL::prepare(LockCard *card, bool logCredentials)
         return std::nullopt;
     }
     if (requestBody(clientId, clientSecret).size() >= maxBodyLength) {
+        setFailure(LockFailure::InvalidInput);
         fail(QStringLiteral("clientId 或 clientSecret 过长"));
         return std::nullopt;
     }
@@ -311,6 +374,7 @@ std::optional<QByteArray> TTV3DLL::prepare(LockCard *card, bool logCredentials)
     const std::optional<QByteArray> hotelInfo =
         VendorText::toLatin1(StaticData::settingsMap.value(hotelInfoKey));
     if (!hotelInfo || hotelInfo->isEmpty()) {
+        setFailure(LockFailure::CloudFailed);
         fail(hotelInfoFailure);
         return std::nullopt;
     }
@@ -332,17 +396,20 @@ char *TTV3DLL::ReadCard(LockCard *card)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray(cardData ? cardData : ""), &error);
     if (error.error != QJsonParseError::NoError) {
+        setFailure(LockFailure::WrongCard);
         fail(QStringLiteral("解析 JSON 失败: ") + error.errorString());
         return nullptr;
     }
     const QJsonArray cards = document.object().value(QStringLiteral("hotelArray")).toArray();
     if (cards.isEmpty()) {
+        setFailure(LockFailure::WrongCard);
         fail(QStringLiteral("hotelArray 为空"));
         return nullptr;
     }
     QJsonObject first = cards.first().toObject();
     const QString mac = first.value(QStringLiteral("mac")).toString();
     if (mac.isEmpty()) {
+        setFailure(LockFailure::WrongCard);
         fail(QStringLiteral("mac 字段为空"));
         return nullptr;
     }
@@ -359,6 +426,7 @@ bool TTV3DLL::WriteCard(LockCard *card)
         return false;
 
     const auto refuse = [this](const QString &text) {
+        setFailure(LockFailure::InvalidInput);
         fail(text);
         return false;
     };

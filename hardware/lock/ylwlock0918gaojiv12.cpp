@@ -52,8 +52,28 @@ bool YLWLock0918GaoJiV12::LoadDLL()
 {
     if (hDll_)
         return true;
-    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file));
+    LockFailure failure = LockFailure::Unknown;
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file), failure);
+    if (!hDll_)
+        setFailure(failure);
     return hDll_ != nullptr;
+}
+
+// The export, or null with the library counted as not this model's.
+template <typename Function> Function YLWLock0918GaoJiV12::required(const char *name)
+{
+    const auto function = exported<Function>(name);
+    if (!function)
+        setFailure(LockFailure::LibraryIncompatible);
+    return function;
+}
+
+// A library result: true for 0, otherwise the code says why.
+bool YLWLock0918GaoJiV12::succeeded(int result)
+{
+    if (result != 0)
+        setFailure(proRflFailure(result));
+    return result == 0;
 }
 
 bool YLWLock0918GaoJiV12::Init()
@@ -62,12 +82,12 @@ bool YLWLock0918GaoJiV12::Init()
         AppLog(QStringLiteral("[INFO] Init: Failed to load DLL."));
         return false;
     }
-    const auto initializeUSB = exported<decltype(ProRflApi::initializeUSB)>(initializeUsbExport);
+    const auto initializeUSB = required<decltype(ProRflApi::initializeUSB)>(initializeUsbExport);
     if (!initializeUSB) {
         AppLog(QStringLiteral("[ERROR] Init: Failed to initializeUSB."));
         return false;
     }
-    return initializeUSB(1) == 0;
+    return succeeded(initializeUSB(1));
 }
 
 // Every operation opens the encoder through Init first: nothing else would load the library.
@@ -75,11 +95,11 @@ char *YLWLock0918GaoJiV12::ReadCard(LockCard *)
 {
     if (!Init())
         return nullptr;
-    const auto readCard = exported<decltype(ProRflApi::ReadCard)>(readCardExport);
+    const auto readCard = required<decltype(ProRflApi::ReadCard)>(readCardExport);
     if (!readCard)
         return nullptr;
     char cardData[cardDataSize] = {};
-    if (readCard(1, cardData) != 0)
+    if (!succeeded(readCard(1, cardData)))
         return nullptr;
     // The card's raw data; the library may fill the buffer to its last byte.
     const QByteArray text(cardData, static_cast<int>(qstrnlen(cardData, sizeof cardData)));
@@ -88,12 +108,14 @@ char *YLWLock0918GaoJiV12::ReadCard(LockCard *)
 
 bool YLWLock0918GaoJiV12::WriteCard(LockCard *card)
 {
-    if (!card)
+    const std::optional<ProRflLockNo> lockNo = card ? proRflLockNo(card->lockNo) : std::nullopt;
+    if (!lockNo) {
+        setFailure(LockFailure::InvalidInput);
         return false;
-    const std::optional<ProRflLockNo> lockNo = proRflLockNo(card->lockNo);
-    if (!lockNo || !Init())
+    }
+    if (!Init())
         return false;
-    const auto guestCard = exported<decltype(ProRflApi::GuestCard)>(guestCardExport);
+    const auto guestCard = required<decltype(ProRflApi::GuestCard)>(guestCardExport);
     if (!guestCard)
         return false;
 
@@ -101,9 +123,9 @@ bool YLWLock0918GaoJiV12::WriteCard(LockCard *card)
     const QByteArray endTime = libraryTime(card->expire);
     char output[ProRflApi::OutputSize] = {};
     // A hotel or card number that is no number goes to the encoder as 0.
-    return guestCard(1, card->hotelId.toInt(), card->cardNo.toInt(), characterFlag(card->replaceCard),
-                     characterFlag(card->allowLockOut), 1, beginTime.constData(), endTime.constData(),
-                     lockNo->bytes, output) == 0;
+    return succeeded(guestCard(1, card->hotelId.toInt(), card->cardNo.toInt(),
+                               characterFlag(card->replaceCard), characterFlag(card->allowLockOut), 1,
+                               beginTime.constData(), endTime.constData(), lockNo->bytes, output));
 }
 
 bool YLWLock0918GaoJiV12::ClearCard(LockCard *card)
@@ -119,11 +141,15 @@ bool YLWLock0918GaoJiV12::CancelCard(LockCard *card)
 // Clearing and cancelling a card are the same erase on this encoder.
 bool YLWLock0918GaoJiV12::eraseCard(LockCard *card)
 {
-    if (!card || !Init())
+    if (!card) {
+        setFailure(LockFailure::InvalidInput);
         return false;
-    const auto cardErase = exported<decltype(ProRflApi::CardErase)>(cardEraseExport);
+    }
+    if (!Init())
+        return false;
+    const auto cardErase = required<decltype(ProRflApi::CardErase)>(cardEraseExport);
     if (!cardErase)
         return false;
     char output[ProRflApi::OutputSize] = {};
-    return cardErase(1, card->hotelId.toInt(), output) == 0;
+    return succeeded(cardErase(1, card->hotelId.toInt(), output));
 }

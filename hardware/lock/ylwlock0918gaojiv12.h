@@ -24,6 +24,8 @@ private:
     bool LoadDLL();
     bool eraseCard(LockCard *card);
     template <typename Function> Function exported(const char *name) const;
+    template <typename Function> Function required(const char *name);
+    bool succeeded(int result);
 
     HMODULE hDll_ = nullptr;
     QString pluginDir;

@@ -233,14 +233,16 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("logLine");
         QTest::addColumn<QStringList>("shownBoxes");
+        QTest::addColumn<QString>("failure");
         QTest::newRow("session, unknown code")
             << "Init" << 33 << "[CRITICAL] 门锁初始化失败 (代码:33) - 未知错误 (代码: 33)"
-            << QStringList{"错误: 门锁初始化失败 (代码:33) - 未知错误 (代码: 33)"};
+            << QStringList{"错误: 门锁初始化失败 (代码:33) - 未知错误 (代码: 33)"} << "unknown";
         QTest::newRow("key, unknown code")
-            << "NewKey" << 33 << "[ERROR] WriteCard: 未知错误 (代码: 33)" << QStringList{};
+            << "NewKey" << 33 << "[ERROR] WriteCard: 未知错误 (代码: 33)" << QStringList{} << "unknown";
         QTest::newRow("key, last known code")
-            << "NewKey" << 32 << "[ERROR] WriteCard: 不支持调用" << QStringList{};
-        QTest::newRow("key, card not new") << "NewKey" << 6 << "[ERROR] WriteCard: 不是新卡" << QStringList{};
+            << "NewKey" << 32 << "[ERROR] WriteCard: 不支持调用" << QStringList{} << "not-supported";
+        QTest::newRow("key, card not new")
+            << "NewKey" << 6 << "[ERROR] WriteCard: 不是新卡" << QStringList{} << "wrong-card";
     }
 
     void libraryResults()
@@ -249,8 +251,9 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, logLine);
         QFETCH(QStringList, shownBoxes);
+        QFETCH(QString, failure);
         device.setFault(faultyExport, code);
-        QVERIFY(!write(adelCard()));
+        QCOMPARE(failureOf("write", adelCard()), failure);
         QVERIFY2(LogFile::messages().contains(logLine), qPrintable(LogFile::text()));
         QCOMPARE(shown(boxes), shownBoxes);
     }
@@ -260,19 +263,24 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("shownStart");
         QTest::addColumn<QString>("shownEnd");
+        QTest::addColumn<QString>("failure");
         const QString path = QDir::toNativeSeparators(PluginLibrary::path(libraryPlace));
         QTest::newRow("directory missing") << "remove directory"
-                                           << "致命错误: 插件目录不存在: " + pluginDir() << "";
+                                           << "致命错误: 插件目录不存在: " + pluginDir() << ""
+                                           << "library-missing";
         QTest::newRow("file missing") << "remove file"
-                                      << "致命错误: DLL文件不存在: " + path << "";
+                                      << "致命错误: DLL文件不存在: " + path << ""
+                                      << "library-missing";
         QTest::newRow("not a library")
             << "write text"
             << "致命错误: 无法加载门锁驱动:\n加载DLL失败 (错误代码: 193)\n路径: " + path +
                    "\n系统错误: The file is not a valid application image for this platform."
-            << "\n\n可能原因:\n1. 缺少依赖的DLL\n2. 32位/64位不匹配\n3. DLL文件损坏";
+            << "\n\n可能原因:\n1. 缺少依赖的DLL\n2. 32位/64位不匹配\n3. DLL文件损坏"
+            << "library-incompatible";
         QTest::newRow("export missing") << "incomplete library"
                                         << "致命错误: 驱动不兼容: 缺失关键函数 NewKey"
-                                        << "";
+                                        << ""
+                                        << "library-incompatible";
     }
 
     void loadFailures()
@@ -280,6 +288,7 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, shownStart);
         QFETCH(QString, shownEnd);
+        QFETCH(QString, failure);
         if (setup == "remove directory") {
             QVERIFY(QDir(pluginDir()).removeRecursively());
         } else if (setup == "remove file") {
@@ -296,7 +305,7 @@ private slots:
         }
         const QByteArray path = qgetenv("PATH");
 
-        QVERIFY(!write(adelCard()));
+        QCOMPARE(failureOf("write", adelCard()), failure);
         QCOMPARE(qgetenv("PATH"), path);
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Critical);
@@ -316,6 +325,53 @@ private slots:
             QCOMPARE(log.last(), QString("[ERROR] Init: Failed to load DLL."));
         }
         QVERIFY(device.journal().isEmpty());
+    }
+
+    void cardOperationsSayWhyTheyFailed_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("cardNo");
+        QTest::addColumn<QString>("faultyExport");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("session, serial port") << "write"
+                                              << ""
+                                              << "Init" << 4 << "encoder-not-found";
+        QTest::newRow("session, lock software not served") << "read"
+                                                           << ""
+                                                           << "Init" << 21 << "not-supported";
+        QTest::newRow("read, no card") << "read"
+                                       << ""
+                                       << "ReadCard" << 3 << "no-card";
+        QTest::newRow("read, a blank card") << "read"
+                                            << ""
+                                            << "" << 0 << "wrong-card";
+        QTest::newRow("write, wrong time range") << "write"
+                                                 << ""
+                                                 << "NewKey" << 30 << "invalid-input";
+        QTest::newRow("clear, no card") << "clear"
+                                        << ""
+                                        << "EraseCard" << 3 << "no-card";
+        QTest::newRow("cancel, a card never issued") << "cancel"
+                                                     << "100002"
+                                                     << "" << 0 << "refused";
+        QTest::newRow("cancel, card number not a number") << "cancel"
+                                                          << "abc"
+                                                          << "" << 0 << "invalid-input";
+    }
+
+    void cardOperationsSayWhyTheyFailed()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, cardNo);
+        QFETCH(QString, faultyExport);
+        QFETCH(int, code);
+        QFETCH(QString, failure);
+        if (!faultyExport.isEmpty())
+            device.setFault(faultyExport, code);
+        LockCard card = adelCard();
+        card.cardNo = cardNo;
+        QCOMPARE(failureOf(operation, card), failure);
     }
 
     void theLibraryIsReleasedWhateverTheSession_data()
@@ -348,8 +404,8 @@ private slots:
     {
         LockCard card = adelCard("101호");
         card.cardNo = "100001";
-        QVERIFY(!driver()->WriteCard(&card));
-        QVERIFY(!driver()->CancelCard(&card));
+        QCOMPARE(failureOf("write", card), QString("invalid-input"));
+        QCOMPARE(failureOf("cancel", card), QString("invalid-input"));
         QVERIFY2(device.journal().isEmpty(), "no session is opened for it");
         QCOMPARE(LogFile::messages(),
                  (QStringList{"[ERROR] WriteCard: lock number cannot be encoded: 101호",
@@ -358,7 +414,9 @@ private slots:
 
     void withoutACardTheSessionKeepsItsDefaults()
     {
-        QVERIFY(!driver()->ClearCard(nullptr));
+        const auto lock = driver();
+        QVERIFY(!lock->ClearCard(nullptr));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("unknown")); // the session's code 22
         QCOMPARE(argsOf("Init"), (QJsonArray{18, "", "", 6, 0, 1}));
         QCOMPARE(shown(boxes), (QStringList{"错误: LockCard 指针为空",
                                             "错误: 门锁初始化失败 (代码:22) - 连接(门锁系统数据库)错误"}));

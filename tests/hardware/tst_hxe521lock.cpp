@@ -209,40 +209,48 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("log");
         QTest::addColumn<QString>("lastCall");
+        QTest::addColumn<QString>("failure");
         QTest::newRow("no reader") << "write" << QJsonObject() << "HXSDK_GetReaderPort" << 20
                                    << "没有找到读卡机"
                                    << QStringList{"[ERROR] ERROR: GetReaderPortfailed. Error code:20, Error "
                                                   "message:没有找到读卡机"}
-                                   << "HXSDK_GetReaderPort";
+                                   << "HXSDK_GetReaderPort"
+                                   << "encoder-not-found";
         QTest::newRow("wrong reader model")
             << "read" << QJsonObject() << "HXSDK_OpenPort" << 21 << "读卡机型号不对"
             << QStringList{"[ERROR] ERROR: OpenPortfailed. Error code:21, Error message:读卡机型号不对"}
-            << "HXSDK_OpenPort";
+            << "HXSDK_OpenPort"
+            << "encoder-not-found";
         QTest::newRow("login refused")
             << "clear" << QJsonObject() << "HXSDK_ConnectReader" << 41 << "登录卡机失败"
             << QStringList{"[ERROR] ERROR: ConnectReaderfailed. Error code:41, Error message:登录卡机失败"}
-            << "HXSDK_ConnectReader";
+            << "HXSDK_ConnectReader"
+            << "refused";
         QTest::newRow("blank card read") << "read" << QJsonObject() << "" << 0 << "这张卡是新的用户卡"
                                          << QStringList{"[ERROR] ERROR: ReadGuestCardfailed. Error code:31, "
                                                         "Error message:这张卡是新的用户卡",
                                                         "[INFO] ReadCard: ReadGuestCard function not loaded."}
-                                         << "HXSDK_ReadGuestCard";
+                                         << "HXSDK_ReadGuestCard"
+                                         << "wrong-card";
         QTest::newRow("read back fails")
             << "write" << QJsonObject() << "HXSDK_ReadGuestCard" << 24 << "读卡失败"
             << QStringList{"[ERROR] ERROR: ReadGuestCardfailed. Error code:24, Error message:读卡失败",
                            "[INFO] WriteCard: ReadGuestCard function failed."}
-            << "HXSDK_ReadGuestCard";
+            << "HXSDK_ReadGuestCard"
+            << "refused";
         QTest::newRow("clear, no card")
             << "clear" << QJsonObject{{"present", false}} << "" << 0 << "没有找到可用的卡片"
             << QStringList{"[ERROR] ERROR: ClearGuestCardfailed. Error code:22, Error "
                            "message:没有找到可用的卡片",
                            "[INFO] ClearCard: ClearGuestCard function not loaded."}
-            << "HXSDK_ClearGuestCard";
+            << "HXSDK_ClearGuestCard"
+            << "no-card";
         QTest::newRow("cancel, unknown code")
             << "cancel" << QJsonObject() << "HXSDK_ClearGuestCard" << 99 << "未知错误"
             << QStringList{"[ERROR] ERROR: CancelCardfailed. Error code:99, Error message:未知错误",
                            "[INFO] CancelCard: CancelCard function not loaded."}
-            << "HXSDK_ClearGuestCard";
+            << "HXSDK_ClearGuestCard"
+            << "unknown";
     }
 
     void failedStepsCloseThePort()
@@ -254,21 +262,13 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QStringList, log);
         QFETCH(QString, lastCall);
+        QFETCH(QString, failure);
         device.setState(state);
         if (!faultyExport.isEmpty())
             device.setFault(faultyExport, code);
 
-        LockCard card = guestCard();
-        bool succeeded;
-        if (operation == "write")
-            succeeded = driver()->WriteCard(&card);
-        else if (operation == "clear")
-            succeeded = driver()->ClearCard(&card);
-        else if (operation == "cancel")
-            succeeded = driver()->CancelCard(&card);
-        else
-            succeeded = !read().isEmpty();
-        QVERIFY(!succeeded);
+        QCOMPARE(failureOf(operation, operation == "read" ? guestCard("stale", "stale") : guestCard()),
+                 failure);
         QCOMPARE(LogFile::messages(), QStringList{loaded} + log);
         expectOneBox(shown);
         const QStringList calls = device.calls();
@@ -286,13 +286,23 @@ private slots:
         QVERIFY(boxes.messages().isEmpty());
     }
 
+    // The same driver refuses it again on the next operation, even one the exports bound before
+    // the missing one would serve.
     void aLibraryMissingAnExportIsRefused()
     {
         QVERIFY(PluginLibrary::install(HXLOCKSDK_INCOMPLETE, libraryPlace));
         LockCard card = guestCard();
-        QVERIFY(!driver()->WriteCard(&card));
-        QCOMPARE(LogFile::messages(), (QStringList{"[INFO] loadDLL: Failed to load DLL functions.",
-                                                   "[INFO] Init: Failed to load DLL."}));
+        const auto lock = driver();
+        const QStringList refused{"[INFO] loadDLL: Failed to load DLL functions.",
+                                  "[INFO] Init: Failed to load DLL."};
+        QVERIFY(!lock->WriteCard(&card));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("library-incompatible"));
+        QCOMPARE(LogFile::messages(), refused);
+
+        QVERIFY(!lock->WriteCard(&card));
+        QVERIFY(!lock->ClearCard(&card));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("library-incompatible"));
+        QCOMPARE(LogFile::messages(), refused + refused + refused);
         QVERIFY(boxes.messages().isEmpty());
         QCOMPARE(card.lockNo, QString("0305"));
     }
@@ -301,13 +311,15 @@ private slots:
     {
         PluginLibrary::remove(libraryPlace);
         LockCard card = guestCard();
-        QVERIFY(!driver()->WriteCard(&card));
+        QCOMPARE(failureOf("write", card), QString("library-missing"));
         QCOMPARE(LogFile::messages(), QStringList{"[INFO] Init: Failed to load DLL."});
         expectOneBox("加载DLL失败: " + PluginLibrary::shownPath(libraryPlace));
 
         QVERIFY(PluginLibrary::install(HXLOCKSDK_SIMULATOR, libraryPlace));
         QVERIFY(driver()->WriteCard(&card));
-        QVERIFY(!driver()->WriteCard(nullptr));
+        const auto lock = driver();
+        QVERIFY(!lock->WriteCard(nullptr));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("invalid-input"));
     }
 };
 

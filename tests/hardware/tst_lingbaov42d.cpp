@@ -110,8 +110,7 @@ private slots:
     {
         QFETCH(QJsonObject, state);
         device.setState(state);
-        LockCard card;
-        QVERIFY(readCard(&card).isEmpty());
+        QCOMPARE(failureOf("read", LockCard()), QString("wrong-card"));
         QCOMPARE(LogFile::messages().mid(0, 9),
                  opened.mid(0, 1) + QStringList{"[INFO] ReadCard: Reading card."} + opened.mid(1) +
                      (QStringList{"[DEBUG] Calling pTemReadDoorCard...",
@@ -178,33 +177,39 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QStringList>("logTail");
+        QTest::addColumn<QString>("failure");
         QTest::newRow("encoder on another port")
             << "write" << QJsonObject{{"port", 4}} << "" << 0
             << "MifSelecom failed: 通讯错误:通讯口不正确,检查通讯串口号或通讯线"
-            << QStringList{
-                   "[ERROR] checkError: MifSelecom failed: 通讯错误:通讯口不正确,检查通讯串口号或通讯线",
-                   "[ERROR] Init: Failed to open com port.",
-                   "[ERROR] WriteCard: Invalid lockCard or initialization failed."};
+            << QStringList{"[ERROR] checkError: MifSelecom failed: "
+                           "通讯错误:通讯口不正确,检查通讯串口号或通讯线",
+                           "[ERROR] Init: Failed to open com port.",
+                           "[ERROR] WriteCard: Invalid lockCard or initialization failed."}
+            << "encoder-not-found";
         QTest::newRow("no card")
             << "read" << QJsonObject{{"present", false}} << "" << 0
             << "TemReadDoorCard failed: 无卡:重新放置感应卡至读写器上"
             << QStringList{"[ERROR] checkError: TemReadDoorCard failed: 无卡:重新放置感应卡至读写器上",
-                           "[ERROR] ReadCard failed with code: 16"};
+                           "[ERROR] ReadCard failed with code: 16"}
+            << "no-card";
         QTest::newRow("bad card")
             << "write" << QJsonObject() << "tem_writedoorcard13_sdk" << 19
             << "TemWriteDoorCard failed: 坏卡:换一张新的感应卡重试"
             << QStringList{"[ERROR] checkError: TemWriteDoorCard failed: 坏卡:换一张新的感应卡重试",
-                           "[ERROR] WriteCard: Failed to write card."};
+                           "[ERROR] WriteCard: Failed to write card."}
+            << "wrong-card";
         QTest::newRow("unknown code")
             << "clear" << QJsonObject() << "tem_writedoorcard13_sdk" << 7
             << "TemWriteDoorCard failed: 未知错误:请联系PMS厂商"
             << QStringList{"[ERROR] checkError: TemWriteDoorCard failed: 未知错误:请联系PMS厂商",
-                           "[ERROR] ClearCard: Failed to clear card."};
+                           "[ERROR] ClearCard: Failed to clear card."}
+            << "unknown";
         QTest::newRow("cancel, system error")
             << "cancel" << QJsonObject() << "tem_writedoorcard13_sdk" << 256
             << "TemWriteDoorCard failed: 系统错误:检查硬件及接口函数版本号"
             << QStringList{"[ERROR] checkError: TemWriteDoorCard failed: 系统错误:检查硬件及接口函数版本号",
-                           "[ERROR] ClearCard: Failed to clear card."};
+                           "[ERROR] ClearCard: Failed to clear card."}
+            << "unknown";
     }
 
     void libraryCodesAreShown()
@@ -215,6 +220,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, shown);
         QFETCH(QStringList, logTail);
+        QFETCH(QString, failure);
         device.setState(state);
         if (!faultyExport.isEmpty())
             device.setFault(faultyExport, code);
@@ -232,6 +238,7 @@ private slots:
             else
                 succeeded = lock->ReadCard(&card) != nullptr;
             QVERIFY(!succeeded);
+            QCOMPARE(lockFailureKey(lock->failure()), failure);
             const QStringList log = LogFile::messages();
             QCOMPARE(log.mid(log.size() - logTail.size()), logTail);
         }
@@ -255,7 +262,7 @@ private slots:
     void aLibraryMissingAnExportIsRefusedAndReleased()
     {
         QVERIFY(PluginLibrary::install(LCRFRW_INCOMPLETE, libraryPlace));
-        QVERIFY(!write(guestCard()));
+        QCOMPARE(failureOf("write", guestCard()), QString("library-incompatible"));
         const QStringList log = LogFile::messages();
         QCOMPARE(
             log.mid(0, 6),
@@ -270,7 +277,7 @@ private slots:
     void aMissingLibraryIsShownAndACopiedInOneWorksAtOnce()
     {
         PluginLibrary::remove(libraryPlace);
-        QVERIFY(!write(guestCard()));
+        QCOMPARE(failureOf("write", guestCard()), QString("library-missing"));
         QCOMPARE(LogFile::messages().mid(3, 3),
                  (QStringList{"[ERROR] LoadDLL: DLL file does not exist: " +
                                   PluginLibrary::shownPath(libraryPlace),
@@ -293,7 +300,7 @@ private slots:
         QVERIFY(notALibrary.open(QIODevice::WriteOnly));
         notALibrary.write("not a library");
         notALibrary.close();
-        QVERIFY(!write(guestCard()));
+        QCOMPARE(failureOf("write", guestCard()), QString("library-incompatible"));
         QVERIFY(LogFile::messages().contains("[ERROR] loadDLL: Failed to load DLL: " +
                                              PluginLibrary::shownPath(libraryPlace)));
         QCOMPARE(boxes.messages().size(), 1);
@@ -303,8 +310,12 @@ private slots:
 
     void aNullRecordIsRefused()
     {
-        QVERIFY(!driver()->WriteCard(nullptr));
-        QVERIFY(!driver()->ReadCard(nullptr));
+        const auto writer = driver();
+        QVERIFY(!writer->WriteCard(nullptr));
+        QCOMPARE(lockFailureKey(writer->failure()), QString("invalid-input"));
+        const auto reader = driver();
+        QVERIFY(!reader->ReadCard(nullptr));
+        QCOMPARE(lockFailureKey(reader->failure()), QString("invalid-input"));
         QVERIFY(
             LogFile::messages().contains("[ERROR] WriteCard: Invalid lockCard or initialization failed."));
         QVERIFY(LogFile::messages().contains("[ERROR] ReadCard: Initialization failed"));

@@ -49,7 +49,7 @@ private slots:
     void aMissingLibraryShowsTheLoadersText()
     {
         PluginLibrary::remove(libraryPlace);
-        QVERIFY(!write(guestCard()));
+        QCOMPARE(failureOf("write", guestCard()), QString("library-missing"));
 
         QLibrary probe(PluginLibrary::path(libraryPlace));
         QVERIFY(!probe.load());
@@ -67,7 +67,7 @@ private slots:
     void aLibraryMissingAnExportIsUnloaded()
     {
         QVERIFY(PluginLibrary::install(PRORFL_INCOMPLETE, libraryPlace));
-        QVERIFY(!write(guestCard()));
+        QCOMPARE(failureOf("write", guestCard()), QString("library-incompatible"));
         QCOMPARE(LogFile::messages().first(), QString("[ERROR] LoadDLL: Failed to get function addresses."));
 
         QVERIFY(PluginLibrary::install(PRORFL_SIMULATOR, libraryPlace));
@@ -89,7 +89,7 @@ private slots:
     {
         QFETCH(QString, lockNo);
         QFETCH(bool, accepted);
-        QCOMPARE(write(guestCard(lockNo)), accepted);
+        QCOMPARE(failureOf("write", guestCard(lockNo)), QString(accepted ? "succeeded" : "invalid-input"));
         if (accepted) {
             QCOMPARE(argsOf("GuestCard")[8].toString(), lockNo);
             QVERIFY(boxes.messages().isEmpty());
@@ -106,7 +106,7 @@ private slots:
 
     void aLockNumberLatin1CannotCarryIsRefused()
     {
-        QVERIFY(!write(guestCard("0003房01")));
+        QCOMPARE(failureOf("write", guestCard("0003房01")), QString("invalid-input"));
         QVERIFY(device.journal().isEmpty());
         QCOMPARE(LogFile::messages(),
                  QStringList{"[ERROR] WriteCard: lock number cannot be encoded: 0003房01"});

@@ -51,7 +51,7 @@ private slots:
     void aLibraryMissingAnExportIsRefused()
     {
         QVERIFY(PluginLibrary::install(PRORFL_INCOMPLETE, libraryPlace));
-        QVERIFY(!write(guestCard()));
+        QCOMPARE(failureOf("write", guestCard()), QString("library-incompatible"));
         QCOMPARE(LogFile::messages(), (QStringList{"[ERROR] LoadDLL: Failed to get function addresses.",
                                                    "[ERROR] Init: Failed to load DLL.",
                                                    "[ERROR] WriteCard: Initialization failed."}));
@@ -61,7 +61,7 @@ private slots:
     void aMissingLibraryIsShownAndACopiedInOneWorksAtOnce()
     {
         PluginLibrary::remove(libraryPlace);
-        QVERIFY(!write(guestCard()));
+        QCOMPARE(failureOf("write", guestCard()), QString("library-missing"));
         const QString shownPath = PluginLibrary::shownPath(libraryPlace);
         QCOMPARE(LogFile::messages().first(), "[ERROR] LoadDLL: DLL file does not exist: " + shownPath);
         QCOMPARE(boxes.messages().size(), 1);
@@ -244,8 +244,64 @@ private slots:
         QCOMPARE(LogFile::messages().mid(LogFile::messages().size() - 2),
                  (QStringList{"[ERROR] Init: Failed to initialize USB. Error code: 1",
                               "[ERROR] WriteCard: Initialization failed."}));
-        QVERIFY(!driver()->WriteCard(nullptr));
+        const auto lock = driver();
+        QVERIFY(!lock->WriteCard(nullptr));
         QCOMPARE(LogFile::messages().last(), QString("[ERROR] WriteCard: Invalid lockCard pointer."));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("invalid-input"));
+    }
+
+    void failuresSayWhy_data()
+    {
+        QTest::addColumn<QString>("onEncoder");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("hotelId");
+        QTest::addColumn<QString>("lockNo");
+        QTest::addColumn<QString>("faultyExport");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("failure");
+        const auto row = [](const char *name, const char *onEncoder, const char *operation,
+                            const char *hotelId, const QString &lockNo, const char *faultyExport, int code,
+                            const char *failure) {
+            QTest::newRow(name) << QString(onEncoder) << QString(operation) << QString(hotelId) << lockNo
+                                << QString(faultyExport) << code << QString(failure);
+        };
+        row("no encoder on the bus", "guest card", "write", "1234", "0305", "initializeUSB", 1,
+            "encoder-not-found");
+        row("encoder not open", "guest card", "read", "1234", "0305", "ReadCard", 2, "encoder-not-found");
+        row("read, nothing on the encoder", "nothing", "read", "1234", "0305", "", 0, "no-card");
+        row("read, an erased card", "erased card", "read", "1234", "0305", "", 0, "wrong-card");
+        row("read, another hotel's card", "guest card", "read", "4321", "0305", "", 0, "wrong-card");
+        row("read, hotel not a number", "guest card", "read", "abc", "0305", "", 0, "invalid-input");
+        row("write refused", "guest card", "write", "1234", "0305", "GuestCard", 8, "refused");
+        row("write, no lock number", "guest card", "write", "1234", "", "", 0, "invalid-input");
+        row("write, lock number beyond Latin-1", "guest card", "write", "1234", "03房05", "", 0,
+            "invalid-input");
+        row("write, a code the library does not list", "guest card", "write", "1234", "0305", "GuestCard", 99,
+            "unknown");
+        row("clear refused", "guest card", "clear", "1234", "0305", "CardErase", 8, "refused");
+        row("cancel, empty hotel", "guest card", "cancel", "", "0305", "", 0, "invalid-input");
+    }
+
+    void failuresSayWhy()
+    {
+        QFETCH(QString, onEncoder);
+        QFETCH(QString, operation);
+        QFETCH(QString, hotelId);
+        QFETCH(QString, lockNo);
+        QFETCH(QString, faultyExport);
+        QFETCH(int, code);
+        QFETCH(QString, failure);
+        if (onEncoder == "nothing")
+            device.setState({{"present", false}});
+        else
+            QVERIFY(write(guestCard()));
+        if (onEncoder == "erased card") {
+            LockCard card = guestCard();
+            QVERIFY(driver()->ClearCard(&card));
+        }
+        if (!faultyExport.isEmpty())
+            device.setFault(faultyExport, code);
+        QCOMPARE(failureOf(operation, guestCard(hotelId, lockNo)), failure);
     }
 };
 

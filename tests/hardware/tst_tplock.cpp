@@ -174,7 +174,9 @@ private slots:
         QFETCH(QString, model);
         QVERIFY(PluginLibrary::remove(libraryPlace(model)));
         LockCard card = guestCard();
-        QVERIFY(!driver(model)->WriteCard(&card));
+        const auto lock = driver(model);
+        QVERIFY(!lock->WriteCard(&card));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("library-missing"));
         QCOMPARE(boxTexts(), QStringList{"126"});
         QVERIFY(encoder(model).journal().isEmpty());
         const QString shownPath = PluginLibrary::shownPath(libraryPlace(model));
@@ -194,7 +196,9 @@ private slots:
     {
         QFETCH(QString, model);
         QVERIFY(PluginLibrary::install(simulatorOf(model == tas ? ygs : tas), libraryPlace(model)));
-        QVERIFY(!driver(model)->CancelCard(nullptr));
+        const auto lock = driver(model);
+        QVERIFY(!lock->CancelCard(nullptr));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("library-incompatible"));
         QVERIFY(encoder(model).journal().isEmpty());
         QVERIFY(boxTexts().isEmpty());
         QCOMPARE(LogFile::messages(),
@@ -207,7 +211,9 @@ private slots:
     {
         QFETCH(QString, model);
         LockCard card = guestCard();
-        QVERIFY(!driver(model)->ClearCard(&card));
+        const auto lock = driver(model);
+        QVERIFY(!lock->ClearCard(&card));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("not-supported"));
         QVERIFY(encoder(model).journal().isEmpty());
         QVERIFY(boxTexts().isEmpty());
     }
@@ -220,43 +226,54 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("failure");
         const QStringList configuring{"TP_Configuration"};
         QTest::newRow("tas, configuration")
             << tas << "cancel"
-            << "TP_Configuration" << -2 << configuring << "初始化失败，错误码：-2";
+            << "TP_Configuration" << -2 << configuring << "初始化失败，错误码：-2"
+            << "encoder-not-found";
         QTest::newRow("tas, write after the cancel")
             << tas << "write"
             << "TP_MakeGuestCardEx" << -5
             << QStringList{"TP_Configuration", "TP_CancelCardEx2", "TP_MakeGuestCardEx"}
-            << "制卡失败，错误码：-5";
+            << "制卡失败，错误码：-5"
+            << "refused";
         QTest::newRow("tas, read") << tas << "read"
                                    << "TP_ReadGuestCardEx2" << 3
                                    << QStringList{"TP_Configuration", "TP_ReadGuestCardEx2"}
-                                   << "读取房卡失败，错误码：3";
+                                   << "读取房卡失败，错误码：3"
+                                   << "unknown";
         QTest::newRow("tas, cancel") << tas << "cancel"
                                      << "TP_CancelCardEx2" << -31
                                      << QStringList{"TP_Configuration", "TP_CancelCardEx2"}
-                                     << "销卡失败，错误码：-31";
+                                     << "销卡失败，错误码：-31"
+                                     << "invalid-input";
         QTest::newRow("ygs, configuration")
             << ygs << "cancel"
-            << "TP_Configuration" << -2 << configuring << "没检测到读卡器 (错误码: -2)";
+            << "TP_Configuration" << -2 << configuring << "没检测到读卡器 (错误码: -2)"
+            << "encoder-not-found";
         QTest::newRow("ygs, write after the cancel")
             << ygs << "write"
             << "TP_MakeGuestCardEx" << -5
             << QStringList{"TP_Configuration", "TP_CancelCard", "TP_MakeGuestCardEx"}
-            << "读写错误 (错误码: -5)";
+            << "读写错误 (错误码: -5)"
+            << "refused";
         QTest::newRow("ygs, read, no card")
             << ygs << "read"
             << "TP_ReadGuestCardEx" << -1 << QStringList{"TP_Configuration", "TP_ReadGuestCardEx"}
-            << "没检测到卡片 (错误码: -1)";
+            << "没检测到卡片 (错误码: -1)"
+            << "no-card";
         const QStringList cancelling{"TP_Configuration", "TP_CancelCard"};
         QTest::newRow("ygs, cancel, -31")
             << ygs << "cancel"
-            << "TP_CancelCard" << -31 << cancelling << "间数超出了可用扇区 (错误码: -31)";
+            << "TP_CancelCard" << -31 << cancelling << "间数超出了可用扇区 (错误码: -31)"
+            << "invalid-input";
         QTest::newRow("ygs, cancel, 0") << ygs << "cancel"
-                                        << "TP_CancelCard" << 0 << cancelling << "未知错误 (错误码: 0)";
+                                        << "TP_CancelCard" << 0 << cancelling << "未知错误 (错误码: 0)"
+                                        << "unknown";
         QTest::newRow("ygs, cancel, -13") << ygs << "cancel"
-                                          << "TP_CancelCard" << -13 << cancelling << "未知错误 (错误码: -13)";
+                                          << "TP_CancelCard" << -13 << cancelling << "未知错误 (错误码: -13)"
+                                          << "unknown";
     }
 
     void failuresReachTheOperator()
@@ -267,21 +284,24 @@ private slots:
         QFETCH(int, code);
         QFETCH(QStringList, calls);
         QFETCH(QString, text);
+        QFETCH(QString, failure);
         LockCard written = guestCard();
         QVERIFY(driver(model)->WriteCard(&written)); // a guest card lies on the encoder
         encoder(model).clearJournal();
         encoder(model).setFault(faultyExport, code);
 
+        const auto lock = driver(model);
         LockCard card = guestCard();
         bool succeeded = true;
         if (operation == "write")
-            succeeded = driver(model)->WriteCard(&card);
+            succeeded = lock->WriteCard(&card);
         else if (operation == "cancel")
-            succeeded = driver(model)->CancelCard(&card);
+            succeeded = lock->CancelCard(&card);
         else
-            succeeded = !read(model).isEmpty();
+            succeeded = !DriverTest::takeText(lock->ReadCard(nullptr)).isNull();
 
         QVERIFY(!succeeded);
+        QCOMPARE(lockFailureKey(lock->failure()), failure);
         QCOMPARE(encoder(model).calls(), calls);
         QCOMPARE(boxTexts(), QStringList{text});
     }
@@ -289,9 +309,13 @@ private slots:
     void aLockNumberTheCardCannotHoldIsRefused()
     {
         LockCard card = guestCard("12345678901234567890");
-        QVERIFY(!driver(tas)->WriteCard(&card));
+        const auto writer = driver(tas);
+        QVERIFY(!writer->WriteCard(&card));
+        QCOMPARE(lockFailureKey(writer->failure()), QString("invalid-input"));
         QCOMPARE(boxTexts(), QStringList{"制卡失败，错误码：-8"});
-        QVERIFY(!driver(tas)->WriteCard(nullptr));
+        const auto withoutCard = driver(tas);
+        QVERIFY(!withoutCard->WriteCard(nullptr));
+        QCOMPARE(lockFailureKey(withoutCard->failure()), QString("invalid-input"));
         QCOMPARE(LogFile::messages().last(), QString("[ERROR] WriteCard: Invalid lockCard pointer."));
     }
 

@@ -192,7 +192,7 @@ private slots:
         QFETCH(bool, connects);
         QFETCH(QStringList, log);
         qputenv("HOSTARA_SERIAL_PORTS", ports);
-        QCOMPARE(clear(card()), connects);
+        QCOMPARE(failureOf("clear", card()), QString(connects ? "succeeded" : "encoder-not-found"));
         QCOMPARE(LogFile::messages(), log);
         QCOMPARE(argsOf("CE_ConnectComm"), QJsonArray{"COM1"});
         QCOMPARE(boxTexts(), connects ? QStringList() : QStringList{connectionFailure});
@@ -252,7 +252,7 @@ private slots:
         record.floorNo = floorNo;
         record.mac = mac;
         record.expire = expire;
-        QCOMPARE(write(record), error.isEmpty());
+        QCOMPARE(failureOf("write", record), QString(error.isEmpty() ? "succeeded" : "invalid-input"));
         if (error.isEmpty()) {
             QCOMPARE(argsOf("CE_WriteCard")[1].toInt(), building);
             QCOMPARE(argsOf("CE_WriteCard")[2].toInt(), floorNo.toInt());
@@ -269,14 +269,27 @@ private slots:
         QTest::addColumn<QString>("faultyExport");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("failure");
         QTest::newRow("write, 13") << "write"
-                                   << "CE_WriteCard" << 13 << "hotelInfo无效 (错误码: 13)";
+                                   << "CE_WriteCard" << 13 << "hotelInfo无效 (错误码: 13)"
+                                   << "cloud-failed";
         QTest::newRow("write, 99") << "write"
-                                   << "CE_WriteCard" << 99 << "未知错误 (错误码: 99)";
+                                   << "CE_WriteCard" << 99 << "未知错误 (错误码: 99)"
+                                   << "unknown";
         QTest::newRow("read, 16") << "read"
-                                  << "CE_ReadCard" << 16 << "设备未连接，无法操作 (错误码: 16)";
+                                  << "CE_ReadCard" << 16 << "设备未连接，无法操作 (错误码: 16)"
+                                  << "encoder-not-found";
+        QTest::newRow("read, not an IC card")
+            << "read"
+            << "CE_ReadCard" << 21 << "非IC卡（读取IC卡卡号时，放置卡片非IC卡） (错误码: 21)"
+            << "wrong-card";
         QTest::newRow("clear, 102") << "clear"
-                                    << "CE_ClearCard" << 102 << "操作超时 (错误码: 102)";
+                                    << "CE_ClearCard" << 102 << "操作超时 (错误码: 102)"
+                                    << "no-card";
+        QTest::newRow("clear, unsupported instruction")
+            << "clear"
+            << "CE_ClearCard" << 32 << "发卡器不支持该指令操作，请升级硬件版本 (错误码: 32)"
+            << "not-supported";
     }
 
     void libraryFailuresAreShownWithTheirCode()
@@ -285,14 +298,12 @@ private slots:
         QFETCH(QString, faultyExport);
         QFETCH(int, code);
         QFETCH(QString, message);
+        QFETCH(QString, failure);
         QVERIFY(write(card()));
         LogFile::clear();
         device.clearJournal();
         device.setFault(faultyExport, code);
-        const bool succeeded = operation == "write"  ? write(card())
-                               : operation == "read" ? !read(card()).isEmpty()
-                                                     : clear(card());
-        QVERIFY(!succeeded);
+        QCOMPARE(failureOf(operation, card()), failure);
         QCOMPARE(LogFile::messages(), QStringList{message});
         QCOMPARE(boxTexts(), QStringList{message});
         QVERIFY(!device.calls().contains("CE_Beep"));
@@ -301,7 +312,7 @@ private slots:
     void aClearRefusedBeforeWritingIsLoggedTwice()
     {
         device.setFault("CE_ClearCard", 14);
-        QVERIFY(!write(card()));
+        QCOMPARE(failureOf("write", card()), QString("refused"));
         const QString message = "非本酒店读卡器 (错误码: 14)";
         QCOMPARE(LogFile::messages(), (QStringList{"[INFO] 配置发卡器成功", message, message}));
         QVERIFY(!device.calls().contains("CE_WriteCard"));
@@ -318,14 +329,14 @@ private slots:
 
         state["card"] = QJsonObject{{"construction", true}};
         device.setState(state);
-        QVERIFY(read(card()).isEmpty());
+        QCOMPARE(failureOf("read", card()), QString("wrong-card"));
         QCOMPARE(LogFile::messages().last(), QString("[ERROR] mac 字段为空"));
     }
 
     void aRefusedConfigurationIsNotKept()
     {
         device.setFault("CE_InitCardEncoder", 13);
-        QVERIFY(!clear(card()));
+        QCOMPARE(failureOf("clear", card()), QString("cloud-failed"));
         QCOMPARE(LogFile::messages(), (QStringList{"hotelInfo无效 (错误码: 13)", hotelInfoFailure}));
         QCOMPARE(boxTexts(), QStringList{"hotelInfo无效 (错误码: 13)"});
         for (const QString &key : cacheKeys)
@@ -369,9 +380,9 @@ private slots:
         qputenv("HOSTARA_LOCK_CLOUD_HOST", cloud->host().toUtf8());
         if (!trusted)
             qunsetenv("HOSTARA_LOCK_CLOUD_CA");
-        const bool succeeded = clear(card(cloud->clientId, clientSecret));
+        const QString failure = failureOf("clear", card(cloud->clientId, clientSecret));
         QVERIFY(cloud->start());
-        QVERIFY(!succeeded);
+        QCOMPARE(failure, QString("cloud-failed"));
         QCOMPARE(LogFile::messages(), log);
         QVERIFY(boxes.messages().isEmpty());
         QCOMPARE(device.calls(), QStringList{"CE_ConnectComm"});
@@ -381,7 +392,7 @@ private slots:
     void anUnusableCloudHostIsNamed()
     {
         qputenv("HOSTARA_LOCK_CLOUD_HOST", "127.0.0.1:https");
-        QVERIFY(!clear(card()));
+        QCOMPARE(failureOf("clear", card()), QString("cloud-failed"));
         QCOMPARE(LogFile::messages(),
                  (QStringList{"[ERROR] fetchHotelInfo: The lock cloud host is not usable: 127.0.0.1:https",
                               hotelInfoFailure}));
@@ -418,11 +429,7 @@ private slots:
         QFETCH(QString, clientId);
         QFETCH(QString, clientSecret);
         QFETCH(QString, logged);
-        const LockCard record = card(clientId, clientSecret);
-        const bool succeeded = operation == "read"    ? !read(record).isEmpty()
-                               : operation == "write" ? write(record)
-                                                      : clear(record);
-        QVERIFY(!succeeded);
+        QCOMPARE(failureOf(operation, card(clientId, clientSecret)), QString("invalid-input"));
         QCOMPARE(LogFile::messages(), QStringList{logged});
         QVERIFY(!LogFile::text().contains("top-secret"));
         QVERIFY(device.journal().isEmpty());
@@ -439,7 +446,7 @@ private slots:
     void aMissingOrIncompleteLibraryFailsTheRequest()
     {
         QFile::remove(PluginLibrary::path(pluginLibrary));
-        QVERIFY(!clear(card()));
+        QCOMPARE(failureOf("clear", card()), QString("library-missing"));
         const QString shownPath = PluginLibrary::shownPath(pluginLibrary);
         QCOMPARE(boxTexts(), QStringList{"加载DLL失败: " + shownPath});
         QCOMPARE(LogFile::messages(), (QStringList{"[ERROR] load dll failture.", hotelInfoFailure}));
@@ -447,7 +454,7 @@ private slots:
         QVERIFY(PluginLibrary::install(CARDENCODER_INCOMPLETE, pluginLibrary));
         LogFile::clear();
         boxes.clear();
-        QVERIFY(!clear(card()));
+        QCOMPARE(failureOf("clear", card()), QString("library-incompatible"));
         QCOMPARE(LogFile::messages(), (QStringList{"[INFO] loadDLL: Failed to load DLL functions.",
                                                    "[ERROR] load dll failture.", hotelInfoFailure}));
         QVERIFY(boxes.messages().isEmpty());
@@ -458,8 +465,12 @@ private slots:
 
     void nothingHappensWithoutARecord()
     {
-        QVERIFY(!driver()->WriteCard(nullptr));
-        QVERIFY(!driver()->ReadCard(nullptr));
+        const auto writer = driver();
+        QVERIFY(!writer->WriteCard(nullptr));
+        QCOMPARE(lockFailureKey(writer->failure()), QString("invalid-input"));
+        const auto reader = driver();
+        QVERIFY(!reader->ReadCard(nullptr));
+        QCOMPARE(lockFailureKey(reader->failure()), QString("invalid-input"));
         QCOMPARE(LogFile::messages(),
                  (QStringList{"[ERROR] LockCard 指针为空", "[ERROR] LockCard 指针为空"}));
         QVERIFY(device.journal().isEmpty());

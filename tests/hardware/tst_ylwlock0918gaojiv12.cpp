@@ -131,11 +131,41 @@ private slots:
         QCOMPARE(device.calls().size(), 3);
     }
 
+    void failuresSayWhy_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("faultyExport");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("read, no encoder") << "read"
+                                          << "initializeUSB" << 1 << "encoder-not-found";
+        QTest::newRow("read, no card") << "read"
+                                       << "ReadCard" << 4 << "no-card";
+        QTest::newRow("write refused") << "write"
+                                       << "GuestCard" << 8 << "refused";
+        QTest::newRow("write, argument out of form") << "write"
+                                                     << "GuestCard" << 5 << "invalid-input";
+        QTest::newRow("clear, another hotel's card") << "clear"
+                                                     << "CardErase" << 6 << "wrong-card";
+        QTest::newRow("cancel, a code the library does not list") << "cancel"
+                                                                  << "CardErase" << 42 << "unknown";
+    }
+
+    void failuresSayWhy()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, faultyExport);
+        QFETCH(int, code);
+        QFETCH(QString, failure);
+        device.setFault(faultyExport, code);
+        QCOMPARE(failureOf(operation, guestCard()), failure);
+    }
+
     void aLockNumberLatin1CannotCarryIsRefused()
     {
         LockCard card = guestCard();
         card.lockNo = "03房05";
-        QVERIFY(!driver()->WriteCard(&card));
+        QCOMPARE(failureOf("write", card), QString("invalid-input"));
         QVERIFY(device.journal().isEmpty());
         QCOMPARE(LogFile::messages(),
                  QStringList{"[ERROR] WriteCard: lock number cannot be encoded: 03房05"});
@@ -145,11 +175,10 @@ private slots:
     {
         const QString installed = PluginLibrary::path(libraryPlace) + ".away";
         QVERIFY(QFile::rename(PluginLibrary::path(libraryPlace), installed));
-        LockCard card = guestCard();
-        const bool written = driver()->WriteCard(&card);
+        const QString failure = failureOf("write", guestCard());
         QVERIFY(QFile::rename(installed, PluginLibrary::path(libraryPlace)));
 
-        QVERIFY(!written);
+        QCOMPARE(failure, QString("library-missing"));
         QCOMPARE(LogFile::messages(), QStringList{"[INFO] Init: Failed to load DLL."});
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("提示"));

@@ -104,6 +104,25 @@ protected:
     // The card as the page gets it; empty when the read fails.
     QJsonObject readCard(LockCard *card) const { return DriverTest::takeJson(driver()->ReadCard(card)); }
 
+    // Runs "read", "write", "clear" or "cancel" on a fresh driver and gives the key of why it
+    // failed, or "succeeded".
+    QString failureOf(const QString &operation, LockCard card) const
+    {
+        const std::shared_ptr<AbstractLock> lock = driver();
+        bool succeeded = false;
+        if (operation == QLatin1String("read"))
+            succeeded = !DriverTest::takeText(lock->ReadCard(&card)).isNull();
+        else if (operation == QLatin1String("write"))
+            succeeded = lock->WriteCard(&card);
+        else if (operation == QLatin1String("clear"))
+            succeeded = lock->ClearCard(&card);
+        else if (operation == QLatin1String("cancel"))
+            succeeded = lock->CancelCard(&card);
+        else
+            qFatal("no such operation: %s", qPrintable(operation));
+        return succeeded ? QStringLiteral("succeeded") : lockFailureKey(lock->failure());
+    }
+
 private:
     QString m_model;
 };
