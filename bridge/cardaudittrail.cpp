@@ -34,8 +34,12 @@ bool endsWithLineBreak(QFile &file)
 void collectNewest(QFile &file, int count, QJsonArray *entries)
 {
     constexpr qint64 block = 64 * 1024;
+    // Far longer than any entry: a line this long is damage (a tail of zeros after a power cut),
+    // passed over rather than carried from block to block.
+    constexpr int longestLine = 64 * 1024;
     qint64 end = file.size();
-    QByteArray partial; // the start of the earliest line read so far, not yet complete
+    QByteArray partial; // the end of a line that starts in a block not read yet
+    bool inLongLine = false;
     while (end > 0 && entries->size() < count) {
         const qint64 start = qMax<qint64>(0, end - block);
         if (!file.seek(start))
@@ -43,11 +47,18 @@ void collectNewest(QFile &file, int count, QJsonArray *entries)
         QByteArray chunk = file.read(end - start);
         if (chunk.size() != end - start)
             return;
-        chunk += partial;
         end = start;
-        QList<QByteArray> lines = chunk.split('\n');
+        QList<QByteArray> lines = chunk.append(partial).split('\n');
+        if (inLongLine) {
+            inLongLine = lines.size() == 1;
+            lines.removeLast();
+        }
         // The first piece may be the tail of a line that starts in the block before.
-        partial = start > 0 ? lines.takeFirst() : QByteArray();
+        partial = start > 0 && !lines.isEmpty() ? lines.takeFirst() : QByteArray();
+        if (partial.size() > longestLine) {
+            partial.clear();
+            inLongLine = true;
+        }
         for (auto line = lines.crbegin(); line != lines.crend() && entries->size() < count; ++line) {
             const QJsonDocument document = QJsonDocument::fromJson(*line);
             if (document.isObject())
