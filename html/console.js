@@ -5,6 +5,11 @@ const replies = document.getElementById('replies');
 const idReader = document.getElementById('idReader');
 const idOutcome = document.getElementById('idOutcome');
 const noReaderChosen = 'no identity-card reader chosen';
+const auditEntries = document.querySelector('#auditEntries tbody');
+const auditOutcome = document.getElementById('auditOutcome');
+// The panel's own reads of the trail carry this id; their replies fill the panel, not the log.
+const auditRequestId = 'console-audit-panel';
+const cardMethods = new Set(['readLockCard', 'writeLockCard', 'clearLockCard', 'cancelLockCard']);
 let qtClient = null;
 
 const keptEntries = 200;
@@ -150,6 +155,47 @@ function failedReply(reply) {
     return false;
 }
 
+const operationNames = { readLockCard: 'read', writeLockCard: 'write', clearLockCard: 'clear',
+                         cancelLockCard: 'cancel' };
+
+function auditCell(row, text, className = '') {
+    const cell = row.insertCell();
+    cell.textContent = text;
+    cell.className = className;
+}
+
+function showAuditTrail(reply) {
+    if (!reply.succeed) {
+        auditOutcome.textContent = `The trail could not be read: ${reply.error}`;
+        auditOutcome.className = 'outcome failed';
+        return;
+    }
+    auditEntries.textContent = '';
+    for (const entry of reply.entries) {
+        const row = auditEntries.insertRow();
+        row.className = entry.outcome;
+        const stay = entry.checkin || entry.expire ? `${localTime(entry.checkin)} – ${localTime(entry.expire)}` : '';
+        auditCell(row, String(entry.time).replace('T', ' ').replace(/\.\d+/, ''));
+        auditCell(row, operationNames[entry.method] ?? entry.method);
+        auditCell(row, entry.lockVer);
+        auditCell(row, entry.roomNo);
+        auditCell(row, entry.lockNo);
+        auditCell(row, entry.cardNo);
+        auditCell(row, stay);
+        auditCell(row, entry.errorCode ? `${entry.outcome}: ${entry.errorCode}` : entry.outcome, 'outcome');
+        auditCell(row, entry.durationMs);
+        auditCell(row, entry.requestId === null || entry.requestId === undefined ? '' : JSON.stringify(entry.requestId));
+    }
+    auditOutcome.textContent = reply.entries.length
+        ? `${reply.entries.length} entries, read at ${new Date().toLocaleTimeString()}.`
+        : 'No card operations yet.';
+    auditOutcome.className = 'outcome';
+}
+
+function refreshAuditTrail() {
+    if (qtClient) qtClient.receiveMessage(JSON.stringify({ method: 'cardAuditTrail', requestId: auditRequestId }));
+}
+
 function showReply(text) {
     let reply;
     try {
@@ -157,6 +203,12 @@ function showReply(text) {
     } catch (error) {
         reply = undefined;
     }
+    if (reply && reply.method === 'cardAuditTrail') {
+        showAuditTrail(reply);
+        if (reply.requestId === auditRequestId) return;
+    }
+    // A card operation has just added its line to the trail.
+    if (reply && cardMethods.has(reply.method)) refreshAuditTrail();
     const failed = failedReply(reply);
     if (reply && reply.method === 'readIdCard') {
         if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
@@ -274,6 +326,7 @@ function connect() {
             qtClient.sendMessage.connect(showReply);
             statusLabel.textContent = 'connected';
             statusLabel.className = 'online';
+            refreshAuditTrail();
         });
     };
     socket.onclose = () => {
@@ -315,6 +368,7 @@ document.getElementById('otaRequest').addEventListener('click', () => {
 });
 document.getElementById('sendRaw').addEventListener('click', () => send(document.getElementById('raw').elements.request.value));
 document.querySelector('#card [name=lockVer]').addEventListener('change', showModelFields);
+document.getElementById('refreshAudit').addEventListener('click', refreshAuditTrail);
 document.getElementById('clearReplies').addEventListener('click', () => { replies.textContent = ''; });
 
 if (window.CallBridge) {
