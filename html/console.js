@@ -174,8 +174,11 @@ function showAuditTrail(reply) {
     for (const entry of reply.entries) {
         const row = auditEntries.insertRow();
         row.className = entry.outcome;
-        const stay = entry.checkin || entry.expire ? `${localTime(entry.checkin)} – ${localTime(entry.expire)}` : '';
-        auditCell(row, String(entry.time).replace('T', ' ').replace(/\.\d+/, ''));
+        // Month, day and minutes are enough to tell a stay; the full time is the cell's tool tip.
+        const day = (seconds) => (seconds ? localTime(seconds).slice(5, 16) : '?');
+        const stay = entry.checkin || entry.expire ? `${day(entry.checkin)} – ${day(entry.expire)}` : '';
+        auditCell(row, String(entry.time).slice(5, 19).replace('T', ' '));
+        row.cells[0].title = entry.time;
         auditCell(row, operationNames[entry.method] ?? entry.method);
         auditCell(row, entry.lockVer);
         auditCell(row, entry.roomNo);
