@@ -8,8 +8,9 @@ const noReaderChosen = 'no identity-card reader chosen';
 const auditEntries = document.querySelector('#auditEntries tbody');
 const auditOutcome = document.getElementById('auditOutcome');
 // The panel's own reads of the trail carry this id; their replies fill the panel, not the log.
+// It reads only when asked: every page on the channel gets every reply, and a page reading by
+// itself would slip replies in among another page's.
 const auditRequestId = 'console-audit-panel';
-const cardMethods = new Set(['readLockCard', 'writeLockCard', 'clearLockCard', 'cancelLockCard']);
 let qtClient = null;
 
 const keptEntries = 200;
@@ -210,8 +211,6 @@ function showReply(text) {
         showAuditTrail(reply);
         if (reply.requestId === auditRequestId) return;
     }
-    // A card operation has just added its line to the trail.
-    if (reply && cardMethods.has(reply.method)) refreshAuditTrail();
     const failed = failedReply(reply);
     if (reply && reply.method === 'readIdCard') {
         if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
@@ -329,7 +328,6 @@ function connect() {
             qtClient.sendMessage.connect(showReply);
             statusLabel.textContent = 'connected';
             statusLabel.className = 'online';
-            refreshAuditTrail();
         });
     };
     socket.onclose = () => {

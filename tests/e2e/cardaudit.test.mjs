@@ -4,10 +4,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { simulatedDesk } from './lib/desk.mjs';
+import { errorCodes } from './lib/failure.mjs';
 
 const lockVer = 'pld-v2025-prousb-20211115';
-const vocabulary = ['no-driver', 'library-missing', 'library-incompatible', 'encoder-not-found', 'no-card',
-                    'wrong-card', 'refused', 'invalid-input', 'not-supported', 'cloud-failed', 'unknown'];
 const desk = simulatedDesk();
 const { call } = desk;
 
@@ -28,7 +27,7 @@ test('a write, a failed write and a read each leave one audit line, without secr
                                 requestId: 'w-2' });
     assert.equal(failed.succeed, false);
     assert.equal(failed.error, 'WriteCard: Invalid hotelId.');
-    assert.ok(vocabulary.includes(failed.errorCode), failed.errorCode);
+    assert.ok(errorCodes.includes(failed.errorCode), failed.errorCode);
 
     const read = await call({ method: 'readLockCard', lockVer, cardInfo: { hotelId: '2001' } });
     assert.equal(read.succeed, true);
