@@ -12,7 +12,7 @@
 
 struct CardOperation
 {
-    // outcome of the audit line
+    // What became of the request, in the words of its audit line.
     enum class Outcome { Succeeded, Failed, Refused };
 
     CardOperation(QString method, const QJsonObject &request);
