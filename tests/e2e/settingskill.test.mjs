@@ -10,6 +10,7 @@ const keys = ['gcode', 'hcode', 'token', 'env'];
 // Long values keep the program writing most of the time, so that most kills land mid-write.
 const filler = 'abcdefghij'.repeat(2000);
 const valueOf = (key, write) => `${key}${write}_${filler}`;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The settings file as QSettings writes it: [group] lines, then key=value lines.
 function readSettings(file) {
@@ -58,8 +59,6 @@ test('a program killed while the page writes the local store leaves the old or t
     const { dir } = program;
     const file = path.join(dir, 'localdata', 'setting.ini');
 
-    let stored = null;
-    let advanced = 0;
     let midWrite = 0;
     let next = 0;
     for (let kill = 0; kill < kills; ++kill) {
@@ -67,24 +66,27 @@ test('a program killed while the page writes the local store leaves the old or t
         const first = next;
         for (let i = 0; i < writesPerRound; ++i, ++next)
             page.send({ method: 'setLocalStorage', ...Object.fromEntries(keys.map((key) => [key, valueOf(key, next)])) });
-        await new Promise((resolve) => setTimeout(resolve, 20 + Math.random() * 60));
+        // However fast this build writes, the kill comes once the round's writes are under way;
+        // the file read meanwhile must be whole too.
+        const deadline = Date.now() + 20000;
+        while ((storedWrite(readSettings(file)) ?? -1) < first) {
+            assert.ok(Date.now() < deadline, `kill ${kill}: no write reached the file`);
+            await sleep(5);
+        }
+        await sleep(Math.random() * 30);
         assert.deepEqual(await program.stop('SIGKILL'), { code: null, signal: 'SIGKILL' });
 
         const groups = readSettings(file);
         const write = storedWrite(groups);
-        assert.ok(write === stored || (write >= first && write < next),
-            `kill ${kill}: the file holds write ${write}, neither the old ${stored} nor one of ${first} to ${next - 1}`);
+        assert.ok(write >= first && write < next, `kill ${kill}: the file holds write ${write}, not one of ${first} to ${next - 1}`);
         assert.deepEqual(groups.style, { skin: '3' });
         assert.deepEqual(groups.other, { key: 'value' });
-        if (write !== stored) ++advanced;
         // Each request is logged before it is handled.
         const logged = Math.max(...[...program.logText().matchAll(/"gcode": ?"gcode(\d+)_/g)].map((match) => Number(match[1])));
         if (logged > write) ++midWrite;
-        stored = write;
 
         program = await startProgram({ dir });
     }
-    t.diagnostic(`${advanced} of ${kills} kills found newer values, ${midWrite} came between a write's log line and its file`);
-    assert.ok(advanced > 0, 'no write reached the file');
+    t.diagnostic(`${midWrite} of ${kills} kills came between a write's log line and its file`);
     assert.ok(midWrite > 0, 'no kill came while a write was under way');
 });
