@@ -1,5 +1,7 @@
 #include "applog.h"
 
+#include "failuretext.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -47,6 +49,7 @@ void rotate(const QString &path)
 
 void AppLog(const QString &message)
 {
+    FailureText::logged(message);
     // Opened and closed per entry so that every line is on disk even if the process dies next.
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/hostara_log.txt");
     QFile file(path);

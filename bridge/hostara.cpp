@@ -31,6 +31,7 @@
 #include <QWebSocketServer>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,24 @@ std::optional<QJsonObject> parseRequest(const QString &text)
         return std::nullopt;
     return document.object();
 }
+
+// The request's "requestId" stands for replies sent while its handler runs; a request that starts
+// inside another's nested event loop hands the outer one back when it is done.
+class RequestIdScope
+{
+public:
+    RequestIdScope(QJsonValue &current, const QJsonObject &request)
+        : m_current(current), m_outer(std::exchange(current, request.value(QStringLiteral("requestId"))))
+    {
+    }
+    ~RequestIdScope() { m_current = std::move(m_outer); }
+    RequestIdScope(const RequestIdScope &) = delete;
+    RequestIdScope &operator=(const RequestIdScope &) = delete;
+
+private:
+    QJsonValue &m_current;
+    QJsonValue m_outer;
+};
 
 } // namespace
 
@@ -200,6 +219,7 @@ void Hostara::receiveMessage(const QString &msg)
         return;
 
     const QJsonObject &request = *parsed;
+    const RequestIdScope requestId(m_requestId, request);
     const QString method = request.value(QStringLiteral("method")).toString();
     const MethodTable &table = methodTable();
     const auto handler = table.constFind(method);
@@ -210,14 +230,19 @@ void Hostara::receiveMessage(const QString &msg)
     (*handler)(*this, request);
 }
 
-void Hostara::sendError(const QString &method, const QString &error)
+void Hostara::sendError(const QString &method, const QString &error, const QString &errorCode)
 {
-    sendReply(errorReply(method, error));
+    sendReply(errorReply(method, error, errorCode));
 }
 
 void Hostara::sendReply(const QJsonObject &reply)
 {
-    emit sendMessage(replyText(reply));
+    sendReply(reply, m_requestId);
+}
+
+void Hostara::sendReply(const QJsonObject &reply, const QJsonValue &requestId)
+{
+    emit sendMessage(replyText(withRequestId(reply, requestId)));
 }
 
 // The query route serves "readIdCard" only. Every other query the host leaves unanswered, and
@@ -226,6 +251,7 @@ void Hostara::onInvokeMethod(int browserId, int frameId, QCefQuery query)
 {
     const std::optional<QJsonObject> request = parseRequest(query.request());
     const QString method = request ? request->value(QStringLiteral("method")).toString() : QString();
+    const RequestIdScope requestId(m_requestId, request.value_or(QJsonObject()));
     if (method == QLatin1String("readIdCard")) {
         onIdCardRead(browserId, frameId, query);
         return;

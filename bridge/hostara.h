@@ -3,11 +3,13 @@
 // through receiveMessage and every answer leaves through sendMessage.
 #pragma once
 
+#include "lockfailure.h"
 #include "qcefquery.h"
 #include "readinterval.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include <memory>
 
 class AbstractLock;
+struct CardOperation;
 class QCefEvent;
 struct IdCardInfo;
 class ApiRelay;
@@ -43,13 +46,16 @@ public:
 
     Q_INVOKABLE void receiveMessage(const QString &msg);
 
-    void sendError(const QString &method, const QString &error);
+    // errorCode, one key of the lock-failure vocabulary, is left out when empty.
+    void sendError(const QString &method, const QString &error, const QString &errorCode = QString());
 
     // Guest cards on the encoder the request names by "lockVer".
     void handleReadLockCard(const QJsonObject &request);
     void handleWriteLockCard(const QJsonObject &request);
     void handleClearLockCard(const QJsonObject &request);
     void handleCancelLockCard(const QJsonObject &request);
+    // "cardAuditTrail": the newest entries of the card audit trail, for the console page.
+    void handleCardAuditTrail(const QJsonObject &request);
 
     // "readIdCard": the card on the reader chosen in the title bar.
     void handleReadIdCard(const QJsonObject &request);
@@ -93,15 +99,22 @@ private:
     void startUpdateCheck();
     void startWebChannel(quint16 port);
     void reportChannelPortTaken(quint16 port);
+    // To the request being handled; a reply that comes later names its request's id itself.
     void sendReply(const QJsonObject &reply);
-    // A fresh driver for the request's "lockVer"; when none is registered the page is told.
-    std::shared_ptr<AbstractLock> lockDriverFor(const QJsonObject &request, const QString &method,
-                                                const QString &handler);
-    void sendLockReply(const QString &method, bool succeed, const QJsonObject &members);
+    void sendReply(const QJsonObject &reply, const QJsonValue &requestId);
+    // A fresh driver for the operation's "lockVer"; when none is registered the page is told.
+    std::shared_ptr<AbstractLock> lockDriverFor(const CardOperation &operation, const QString &handler);
+    // A card request turned away before a driver ran: the error reply and its audit line.
+    void refuseCard(const CardOperation &operation, const QString &error, LockFailure failure);
+    // The driver's answer: the reply, with the reason when it failed, and its audit line.
+    void answerCard(const CardOperation &operation, bool succeed, const QString &error, LockFailure failure,
+                    QJsonObject members);
     // One read with a fresh driver for the chosen reader; false when no driver serves the choice.
     bool readIdCard(IdCardInfo *card, const QString &handler);
     void broadcastEvent(const QCefEvent &event);
 
+    // The "requestId" of the request being handled; undefined when it had none.
+    QJsonValue m_requestId = QJsonValue::Undefined;
     QTimer m_timer;
     ReadInterval m_continuousReads;
     bool m_firstLoad = true;

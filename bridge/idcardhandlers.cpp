@@ -4,11 +4,10 @@
 #include "hostara.h"
 
 #include "applog.h"
+#include "bridgereply.h"
 #include "driverfactory.h"
 #include "qcefview.h"
 #include "staticdata.h"
-
-#include <QJsonDocument>
 
 namespace {
 
@@ -72,7 +71,7 @@ void Hostara::onIdCardRead(int browserId, int frameId, QCefQuery query)
     Q_UNUSED(frameId)
     IdCardInfo card;
     if (readIdCard(&card, QStringLiteral("onIdCardRead")))
-        query.setResponseResult(true, QString::fromUtf8(QJsonDocument(cardMembers(card)).toJson()), 0);
+        query.setResponseResult(true, replyText(withRequestId(cardMembers(card), m_requestId)), 0);
     else
         query.setResponseResult(false, noReaderText, noReaderError);
     if (m_view)

@@ -1,8 +1,13 @@
-// The page's guest-card requests: one fresh driver per request, one reply per request.
+// The page's guest-card requests: one fresh driver per request, one reply per request, one line
+// of the card audit trail per request. A failed reply says why, in the words the operator saw,
+// and with a key of the lock-failure vocabulary.
 #include "hostara.h"
 
 #include "applog.h"
+#include "cardaudittrail.h"
+#include "cardoperation.h"
 #include "driverfactory.h"
+#include "failuretext.h"
 
 #include <QJsonDocument>
 
@@ -11,8 +16,8 @@
 
 namespace {
 
-const QString lockVerKey = QStringLiteral("lockVer");
 const QString cardInfoKey = QStringLiteral("cardInfo");
+const QString invalidParameters = QStringLiteral("Invalid parameters");
 
 // The record from "cardInfo" when it is an object; otherwise the empty record.
 LockCard cardFromOptionalInfo(const QJsonObject &request)
@@ -23,46 +28,65 @@ LockCard cardFromOptionalInfo(const QJsonObject &request)
 
 } // namespace
 
-std::shared_ptr<AbstractLock> Hostara::lockDriverFor(const QJsonObject &request, const QString &method,
-                                                     const QString &handler)
+std::shared_ptr<AbstractLock> Hostara::lockDriverFor(const CardOperation &operation, const QString &handler)
 {
-    std::shared_ptr<AbstractLock> driver =
-        LockFactory::instance()->create(request.value(lockVerKey).toString());
+    std::shared_ptr<AbstractLock> driver = LockFactory::instance()->create(operation.lockVer);
     if (!driver) {
         AppLog(QStringLiteral("[ERROR] ") + handler + QStringLiteral(": Failed to create lock instance."));
-        sendError(method, QStringLiteral("Unsupported lock version"));
+        refuseCard(operation, QStringLiteral("Unsupported lock version"), LockFailure::NoDriver);
     }
     return driver;
 }
 
-void Hostara::sendLockReply(const QString &method, bool succeed, const QJsonObject &members)
+void Hostara::refuseCard(const CardOperation &operation, const QString &error, LockFailure failure)
 {
-    QJsonObject reply = members;
-    reply.insert(QStringLiteral("succeed"), succeed);
-    reply.insert(QStringLiteral("method"), method);
-    sendReply(reply);
+    const QString errorCode = lockFailureKey(failure);
+    sendError(operation.method, error, errorCode);
+    CardAuditTrail().append(operation.auditEntry(CardOperation::Outcome::Refused, errorCode, m_requestId));
+}
+
+void Hostara::answerCard(const CardOperation &operation, bool succeed, const QString &error,
+                         LockFailure failure, QJsonObject members)
+{
+    QString errorCode;
+    if (!succeed) {
+        errorCode = lockFailureKey(failure);
+        members.insert(QStringLiteral("error"), error);
+        members.insert(QStringLiteral("errorCode"), errorCode);
+    }
+    members.insert(QStringLiteral("succeed"), succeed);
+    members.insert(QStringLiteral("method"), operation.method);
+    const QJsonObject entry = operation.auditEntry(
+        succeed ? CardOperation::Outcome::Succeeded : CardOperation::Outcome::Failed, errorCode, m_requestId);
+    sendReply(members);
+    CardAuditTrail().append(entry);
 }
 
 void Hostara::handleReadLockCard(const QJsonObject &request)
 {
-    const QString method = QStringLiteral("readLockCard");
-    if (request.isEmpty() || !request.contains(lockVerKey)) {
+    CardOperation operation(QStringLiteral("readLockCard"), request);
+    if (request.isEmpty() || !request.contains(QStringLiteral("lockVer"))) {
         AppLog(QStringLiteral("[ERROR] Invalid input parameters"));
-        sendError(method, QStringLiteral("Invalid parameters"));
+        refuseCard(operation, invalidParameters, LockFailure::InvalidInput);
         return;
     }
     const std::shared_ptr<AbstractLock> driver =
-        lockDriverFor(request, method, QStringLiteral("handleReadLockCard"));
+        lockDriverFor(operation, QStringLiteral("handleReadLockCard"));
     if (!driver)
         return;
 
-    LockCard card = cardFromOptionalInfo(request);
+    operation.card = cardFromOptionalInfo(request);
     char *result = nullptr;
-    try {
-        result = driver->ReadCard(&card);
-    } catch (const std::exception &exception) {
-        AppLog(QStringLiteral("[ERROR] handleReadLockCard: ReadCard exception: ") +
-               QString::fromLocal8Bit(exception.what()));
+    QString error;
+    {
+        const FailureText failureText;
+        try {
+            result = driver->ReadCard(&operation.card);
+        } catch (const std::exception &exception) {
+            AppLog(QStringLiteral("[ERROR] handleReadLockCard: ReadCard exception: ") +
+                   QString::fromLocal8Bit(exception.what()));
+        }
+        error = failureText.text(QStringLiteral("Failed to read card."));
     }
 
     const bool succeed = result != nullptr;
@@ -73,6 +97,7 @@ void Hostara::handleReadLockCard(const QJsonObject &request)
         const QJsonDocument document = QJsonDocument::fromJson(text);
         if (document.isObject()) {
             members.insert(cardInfoKey, document.object());
+            operation.takeCardRead(document.object());
         } else {
             AppLog(QStringLiteral("[WARNING] handleReadLockCard: cardInfo is not a valid JSON string."));
             members.insert(cardInfoKey, QString::fromUtf8(text));
@@ -80,57 +105,66 @@ void Hostara::handleReadLockCard(const QJsonObject &request)
     } else {
         AppLog(QStringLiteral("[ERROR] handleReadLockCard: Failed to read card."));
     }
-    sendLockReply(method, succeed, members);
+    answerCard(operation, succeed, error, driver->failure(), members);
 }
 
 void Hostara::handleWriteLockCard(const QJsonObject &request)
 {
-    const QString method = QStringLiteral("writeLockCard");
+    CardOperation operation(QStringLiteral("writeLockCard"), request);
     if (!request.contains(cardInfoKey)) {
         AppLog(QStringLiteral("[ERROR] Invalid input parameters"));
-        sendError(method, QStringLiteral("Invalid parameters"));
+        refuseCard(operation, invalidParameters, LockFailure::InvalidInput);
         return;
     }
-    LockCard card = parseLockCard(request.value(cardInfoKey).toObject());
+    operation.card = parseLockCard(request.value(cardInfoKey).toObject());
     // A card without a validity (an absent or unreadable expire reads as 0) would open the door
     // for no time at all, or for decades on encoders that keep a two-digit year.
-    if (card.expire <= card.checkin || card.expire == 0) {
+    if (operation.card.expire <= operation.card.checkin || operation.card.expire == 0) {
         AppLog(QStringLiteral("[ERROR] handleWriteLockCard: expire missing or not after checkin"));
-        sendError(method, QStringLiteral("Invalid parameters"));
+        refuseCard(operation, invalidParameters, LockFailure::InvalidInput);
         return;
     }
 
     const std::shared_ptr<AbstractLock> driver =
-        lockDriverFor(request, method, QStringLiteral("handleWriteLockCard"));
+        lockDriverFor(operation, QStringLiteral("handleWriteLockCard"));
     if (!driver)
         return;
+    const FailureText failureText;
+    LockCard &card = operation.card;
     const bool succeed = driver->WriteCard(&card);
     // The driver may have changed the record (a card number it assigned, say): echo it as it is now.
     const QJsonObject written{
         {QStringLiteral("roomNo"), card.roomNo}, {QStringLiteral("lockNo"), card.lockNo},
         {QStringLiteral("cardNo"), card.cardNo}, {QStringLiteral("checkin"), card.checkin},
         {QStringLiteral("expire"), card.expire}, {QStringLiteral("replaceCard"), card.replaceCard}};
-    sendLockReply(method, succeed, {{cardInfoKey, written}});
+    answerCard(operation, succeed, failureText.text(QStringLiteral("Failed to write card.")),
+               driver->failure(), {{cardInfoKey, written}});
 }
 
 void Hostara::handleClearLockCard(const QJsonObject &request)
 {
-    const QString method = QStringLiteral("clearLockCard");
+    CardOperation operation(QStringLiteral("clearLockCard"), request);
     const std::shared_ptr<AbstractLock> driver =
-        lockDriverFor(request, method, QStringLiteral("handleClearLockCard"));
+        lockDriverFor(operation, QStringLiteral("handleClearLockCard"));
     if (!driver)
         return;
-    LockCard card = parseLockCard(request.value(cardInfoKey).toObject());
-    sendLockReply(method, driver->ClearCard(&card), {});
+    operation.card = parseLockCard(request.value(cardInfoKey).toObject());
+    const FailureText failureText;
+    const bool succeed = driver->ClearCard(&operation.card);
+    answerCard(operation, succeed, failureText.text(QStringLiteral("Failed to clear card.")),
+               driver->failure(), {});
 }
 
 void Hostara::handleCancelLockCard(const QJsonObject &request)
 {
-    const QString method = QStringLiteral("cancelLockCard");
+    CardOperation operation(QStringLiteral("cancelLockCard"), request);
     const std::shared_ptr<AbstractLock> driver =
-        lockDriverFor(request, method, QStringLiteral("handleCancelLockCard"));
+        lockDriverFor(operation, QStringLiteral("handleCancelLockCard"));
     if (!driver)
         return;
-    LockCard card = cardFromOptionalInfo(request);
-    sendLockReply(method, driver->CancelCard(&card), {});
+    operation.card = cardFromOptionalInfo(request);
+    const FailureText failureText;
+    const bool succeed = driver->CancelCard(&operation.card);
+    answerCard(operation, succeed, failureText.text(QStringLiteral("Failed to cancel card.")),
+               driver->failure(), {});
 }

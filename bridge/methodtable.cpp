@@ -12,6 +12,7 @@ MethodTable buildMethodTable()
     table.insert(QStringLiteral("writeLockCard"), &Hostara::handleWriteLockCard);
     table.insert(QStringLiteral("clearLockCard"), &Hostara::handleClearLockCard);
     table.insert(QStringLiteral("cancelLockCard"), &Hostara::handleCancelLockCard);
+    table.insert(QStringLiteral("cardAuditTrail"), &Hostara::handleCardAuditTrail);
     table.insert(QStringLiteral("readIdCard"), &Hostara::handleReadIdCard);
     table.insert(QStringLiteral("otaRequest"), &Hostara::handleOtaRequest);
     table.insert(QStringLiteral("hardwareStatus"), &Hostara::handleHardwareStatus);

@@ -12,5 +12,8 @@ void Hostara::handleOtaRequest(const QJsonObject &request)
     apiRequest.body = api.value(QStringLiteral("body")).toString();
     apiRequest.headers = api.value(QStringLiteral("headers")).toObject();
 
-    m_relay->request(apiRequest, [this](const QJsonObject &reply) { sendReply(reply); });
+    // The answer comes once this handler has returned, when another request may be in hand.
+    m_relay->request(apiRequest, [this, requestId = m_requestId](const QJsonObject &reply) {
+        sendReply(reply, requestId);
+    });
 }

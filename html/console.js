@@ -5,6 +5,12 @@ const replies = document.getElementById('replies');
 const idReader = document.getElementById('idReader');
 const idOutcome = document.getElementById('idOutcome');
 const noReaderChosen = 'no identity-card reader chosen';
+const auditEntries = document.querySelector('#auditEntries tbody');
+const auditOutcome = document.getElementById('auditOutcome');
+// The panel's own reads of the trail carry this id; their replies fill the panel, not the log.
+// It reads only when asked: every page on the channel gets every reply, and a page reading by
+// itself would slip replies in among another page's.
+const auditRequestId = 'console-audit-panel';
 let qtClient = null;
 
 const keptEntries = 200;
@@ -187,12 +193,60 @@ function showHardwareStatus(reply) {
     table.hidden = false;
 }
 
+const operationNames = { readLockCard: 'read', writeLockCard: 'write', clearLockCard: 'clear',
+                         cancelLockCard: 'cancel' };
+
+function auditCell(row, text, className = '') {
+    const cell = row.insertCell();
+    cell.textContent = text;
+    cell.className = className;
+}
+
+function showAuditTrail(reply) {
+    if (!reply.succeed) {
+        auditOutcome.textContent = `The trail could not be read: ${reply.error}`;
+        auditOutcome.className = 'outcome failed';
+        return;
+    }
+    auditEntries.textContent = '';
+    for (const entry of reply.entries) {
+        const row = auditEntries.insertRow();
+        row.className = entry.outcome;
+        // Month, day and minutes are enough to tell a stay; the full time is the cell's tool tip.
+        const day = (seconds) => (seconds ? localTime(seconds).slice(5, 16) : '?');
+        const stay = entry.checkin || entry.expire ? `${day(entry.checkin)} – ${day(entry.expire)}` : '';
+        auditCell(row, String(entry.time).slice(5, 19).replace('T', ' '));
+        row.cells[0].title = entry.time;
+        auditCell(row, operationNames[entry.method] ?? entry.method);
+        auditCell(row, entry.lockVer);
+        auditCell(row, entry.roomNo);
+        auditCell(row, entry.lockNo);
+        auditCell(row, entry.cardNo);
+        auditCell(row, stay);
+        auditCell(row, entry.errorCode ? `${entry.outcome}: ${entry.errorCode}` : entry.outcome, 'outcome');
+        auditCell(row, entry.durationMs);
+        auditCell(row, entry.requestId === null || entry.requestId === undefined ? '' : JSON.stringify(entry.requestId));
+    }
+    auditOutcome.textContent = reply.entries.length
+        ? `${reply.entries.length} entries, read at ${new Date().toLocaleTimeString()}.`
+        : 'No card operations yet.';
+    auditOutcome.className = 'outcome';
+}
+
+function refreshAuditTrail() {
+    if (qtClient) qtClient.receiveMessage(JSON.stringify({ method: 'cardAuditTrail', requestId: auditRequestId }));
+}
+
 function showReply(text) {
     let reply;
     try {
         reply = JSON.parse(text);
     } catch (error) {
         reply = undefined;
+    }
+    if (reply && reply.method === 'cardAuditTrail') {
+        showAuditTrail(reply);
+        if (reply.requestId === auditRequestId) return;
     }
     const failed = failedReply(reply);
     if (reply && reply.method === 'readIdCard') {
@@ -354,6 +408,7 @@ document.getElementById('otaRequest').addEventListener('click', () => {
 });
 document.getElementById('sendRaw').addEventListener('click', () => send(document.getElementById('raw').elements.request.value));
 document.querySelector('#card [name=lockVer]').addEventListener('change', showModelFields);
+document.getElementById('refreshAudit').addEventListener('click', refreshAuditTrail);
 document.getElementById('clearReplies').addEventListener('click', () => { replies.textContent = ''; });
 
 if (window.CallBridge) {

@@ -1,5 +1,7 @@
 #include "operatormessage.h"
 
+#include "failuretext.h"
+
 namespace OperatorMessage {
 
 namespace {
@@ -24,6 +26,7 @@ QMessageBox::Icon iconOf(Kind kind)
 QMessageBox::StandardButton show(const Message &message, QMessageBox::StandardButton defaultButton,
                                  QWidget *parent = nullptr)
 {
+    FailureText::shown(message.text);
     if (activeRecorder)
         return activeRecorder->record(message, defaultButton);
     QMessageBox box(iconOf(message.kind), message.title, message.text, message.buttons, parent);

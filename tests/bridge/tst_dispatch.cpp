@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -46,6 +47,73 @@ private slots:
         QVERIFY2(text.contains("\n    \"message\""), qPrintable(text)); // the indented writer
         const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
         QCOMPARE(reply, (QJsonObject{{"message", "unsupported method"}, {"method", method}}));
+    }
+
+    // Any JSON value comes back as it was sent, on every reply the dispatcher and the handlers
+    // make; a request without one gets a reply without one (the tests above).
+    void requestIdComesBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QJsonObject>("reply");
+        const QJsonObject unsupported{{"message", "unsupported method"}, {"method", "openDoor"}};
+        const auto with = [](QJsonObject reply, const QJsonValue &id) {
+            reply.insert("requestId", id);
+            return reply;
+        };
+        QTest::newRow("text") << R"({"method":"openDoor","requestId":"a-1"})" << with(unsupported, "a-1");
+        QTest::newRow("number") << R"({"method":"openDoor","requestId":17.5})" << with(unsupported, 17.5);
+        QTest::newRow("null") << R"({"method":"openDoor","requestId":null})"
+                              << with(unsupported, QJsonValue());
+        QTest::newRow("object") << R"({"method":"openDoor","requestId":{"desk":2,"seq":[1,"x"]}})"
+                                << with(unsupported, QJsonObject{{"desk", 2}, {"seq", QJsonArray{1, "x"}}});
+        QTest::newRow("empty text") << R"({"method":"openDoor","requestId":""})" << with(unsupported, "");
+        QTest::newRow("error reply") << R"({"method":"readLockCard","requestId":"r-9"})"
+                                     << QJsonObject{{"succeed", false},
+                                                    {"method", "readLockCard"},
+                                                    {"error", "Invalid parameters"},
+                                                    {"errorCode", "invalid-input"},
+                                                    {"requestId", "r-9"}};
+        QTest::newRow("readIdCard without a reader")
+            << R"({"method":"readIdCard","requestId":3})"
+            << QJsonObject{{"peopleIDCode", ""},
+                           {"peopleName", ""},
+                           {"peopleAddress", ""},
+                           {"peopleNation", ""},
+                           {"peopleSex", ""},
+                           {"peopleBirthday", ""},
+                           {"error", "no identity-card reader chosen"},
+                           {"method", "readIdCard"},
+                           {"requestId", 3}};
+    }
+
+    void requestIdComesBackUnchanged()
+    {
+        QFETCH(QString, request);
+        QFETCH(QJsonObject, reply);
+        Hostara host(nullptr, 0);
+        QSignalSpy replies(&host, &Hostara::sendMessage);
+
+        host.receiveMessage(request);
+
+        QCOMPARE(replies.size(), 1);
+        QJsonObject answer = QJsonDocument::fromJson(replies.first().first().toString().toUtf8()).object();
+        answer.remove("timestamp");
+        QCOMPARE(answer, reply);
+    }
+
+    // A later request's reply does not carry the id of one handled before.
+    void theIdBelongsToItsRequestOnly()
+    {
+        Hostara host(nullptr, 0);
+        QSignalSpy replies(&host, &Hostara::sendMessage);
+
+        host.receiveMessage(R"({"method":"openDoor","requestId":"first"})");
+        host.receiveMessage(R"({"method":"openDoor"})");
+
+        QCOMPARE(replies.size(), 2);
+        QVERIFY(!QJsonDocument::fromJson(replies.last().first().toString().toUtf8())
+                     .object()
+                     .contains("requestId"));
     }
 
     void textThatIsNotAnObjectOrArrayIsDroppedAfterTheRawLogLine_data()

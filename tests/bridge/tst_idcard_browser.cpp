@@ -103,6 +103,15 @@ private slots:
         QVERIFY2(settled["answer"].toString().contains("\n    \""), "written indented");
     }
 
+    void theQueryAnswerCarriesTheRequestId()
+    {
+        const QJsonObject settled = query(R"({"method": "readIdCard", "requestId": ["desk", 3]})");
+        const QJsonObject answer = QJsonDocument::fromJson(settled["answer"].toString().toUtf8()).object();
+        QCOMPARE(answer.value("requestId"), QJsonValue(QJsonArray{"desk", 3}));
+        QCOMPARE(answer.value("peopleName").toString(), QString("林晓雯"));
+        QVERIFY(!answer.contains("method"));
+    }
+
     void theConsolePageShowsTheQueriedCard()
     {
         evaluateInView(view(), "document.getElementById('queryIdCard').click()");

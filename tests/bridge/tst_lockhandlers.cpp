@@ -1,6 +1,9 @@
+#include "applog.h"
+#include "cardaudittrail.h"
 #include "driverfactory.h"
 #include "hostara.h"
 #include "logfile.h"
+#include "operatormessage.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -18,6 +21,10 @@ struct Script
     bool throwOnRead = false;
     bool result = true;
     QString cardNoAfterWrite;
+    // What the driver tells the operator and the log, and why it says it failed.
+    QStringList boxes;
+    QStringList logLines;
+    LockFailure failure = LockFailure::Unknown;
     QList<LockCard> cardsSeen;
     QStringList operations;
 };
@@ -49,6 +56,11 @@ private:
     {
         script.operations << operation;
         script.cardsSeen << *card;
+        for (const QString &line : script.logLines)
+            AppLog(line);
+        for (const QString &box : script.boxes)
+            OperatorMessage::critical(QStringLiteral("错误"), box);
+        setFailure(script.failure);
     }
 };
 
@@ -56,7 +68,18 @@ private:
 const DriverLibrary noLibrary{"/lock/test", "/none.dll", {}};
 const LockDriverRegistrar<ScriptedLock> registrar("test-lock", noLibrary);
 
+QJsonObject lastAuditEntry()
+{
+    QFile file(CardAuditTrail::defaultPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    return QJsonDocument::fromJson(lines.last()).object();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(LockFailure)
 
 class TestLockHandlers : public QObject
 {
@@ -64,6 +87,7 @@ class TestLockHandlers : public QObject
 
     std::unique_ptr<Hostara> host;
     std::unique_ptr<QSignalSpy> replies;
+    std::unique_ptr<OperatorMessage::Recorder> boxes;
 
     QList<QJsonObject> send(const QByteArray &request)
     {
@@ -89,6 +113,9 @@ private slots:
     {
         script = Script();
         LogFile::clear();
+        // Recorders nest: the last one must go before the next one comes.
+        boxes.reset();
+        boxes = std::make_unique<OperatorMessage::Recorder>();
         host = std::make_unique<Hostara>(nullptr, 0);
         replies = std::make_unique<QSignalSpy>(host.get(), &Hostara::sendMessage);
     }
@@ -114,7 +141,10 @@ private slots:
                                                    {"cardInfo", "[1,2]"}}
                                     << "[WARNING] handleReadLockCard: cardInfo is not a valid JSON string.";
         QTest::newRow("no card") << QByteArray()
-                                 << QJsonObject{{"succeed", false}, {"method", "readLockCard"}}
+                                 << QJsonObject{{"succeed", false},
+                                                {"method", "readLockCard"},
+                                                {"error", "Failed to read card."},
+                                                {"errorCode", "unknown"}}
                                  << "[ERROR] handleReadLockCard: Failed to read card.";
     }
 
@@ -137,7 +167,10 @@ private slots:
     {
         script.throwOnRead = true;
         QCOMPARE(send(R"({"method":"readLockCard","lockVer":"test-lock"})"),
-                 (QList<QJsonObject>{{{"succeed", false}, {"method", "readLockCard"}}}));
+                 (QList<QJsonObject>{{{"succeed", false},
+                                      {"method", "readLockCard"},
+                                      {"error", "handleReadLockCard: ReadCard exception: encoder unplugged"},
+                                      {"errorCode", "unknown"}}}));
         const QStringList log = LogFile::messages();
         QVERIFY(log.contains("[ERROR] handleReadLockCard: ReadCard exception: encoder unplugged"));
         QCOMPARE(log.last(), QString("[ERROR] handleReadLockCard: Failed to read card."));
@@ -164,24 +197,72 @@ private slots:
                              {{"succeed", true}, {"method", "writeLockCard"}, {"cardInfo", cardInfo}}}));
     }
 
-    void failedOperationsSayFalse_data()
+    // The reason is what the operator saw first, else the driver's last error line.
+    void failedOperationsSayWhy_data()
     {
         QTest::addColumn<QByteArray>("request");
-        QTest::addColumn<QString>("method");
-        QTest::newRow("clear")
-            << QByteArray(R"({"method":"clearLockCard","lockVer":"test-lock","cardInfo":{"a":"1"}})")
-            << "clearLockCard";
-        QTest::newRow("cancel") << QByteArray(R"({"method":"cancelLockCard","lockVer":"test-lock"})")
-                                << "cancelLockCard";
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("logLines");
+        QTest::addColumn<LockFailure>("failure");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("errorCode");
+        const QByteArray read = R"({"method":"readLockCard","lockVer":"test-lock"})";
+        const QByteArray write =
+            R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"checkin":1,"expire":2}})";
+        const QByteArray clear = R"({"method":"clearLockCard","lockVer":"test-lock","cardInfo":{"a":"1"}})";
+        const QByteArray cancel = R"({"method":"cancelLockCard","lockVer":"test-lock"})";
+        QTest::newRow("read: the first box, not a later one or the log")
+            << read << QStringList{"请放卡", "读卡失败"} << QStringList{"[ERROR] ReadCard: no card (-5)."}
+            << LockFailure::NoCard << "请放卡"
+            << "no-card";
+        QTest::newRow("write: the last error line without its tag")
+            << write << QStringList()
+            << QStringList{"[ERROR] WriteCard: first.", "[CRITICAL] WriteCard: encoder gone (-2).",
+                           "[WARNING] WriteCard: retrying.", "[INFO] WriteCard: done."}
+            << LockFailure::EncoderNotFound << "WriteCard: encoder gone (-2)."
+            << "encoder-not-found";
+        QTest::newRow("clear: a tag followed by a colon")
+            << clear << QStringList() << QStringList{"[ERROR]: hotelId is empty."}
+            << LockFailure::InvalidInput << "hotelId is empty."
+            << "invalid-input";
+        QTest::newRow("cancel: nothing said")
+            << cancel << QStringList() << QStringList{"[INFO] CancelCard: busy."} << LockFailure::Unknown
+            << "Failed to cancel card."
+            << "unknown";
+        QTest::newRow("write: nothing said")
+            << write << QStringList() << QStringList() << LockFailure::Refused << "Failed to write card."
+            << "refused";
     }
 
-    void failedOperationsSayFalse()
+    void failedOperationsSayWhy()
     {
         QFETCH(QByteArray, request);
-        QFETCH(QString, method);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, logLines);
+        QFETCH(LockFailure, failure);
+        QFETCH(QString, error);
+        QFETCH(QString, errorCode);
         script.result = false;
-        QCOMPARE(send(request), (QList<QJsonObject>{{{"succeed", false}, {"method", method}}}));
+        script.boxes = boxes;
+        script.logLines = logLines;
+        script.failure = failure;
+
+        const QList<QJsonObject> answer = send(request);
+
+        QCOMPARE(answer.size(), 1);
+        QCOMPARE(answer.first().value("succeed"), QJsonValue(false));
+        QCOMPARE(answer.first().value("error").toString(), error);
+        QCOMPARE(answer.first().value("errorCode").toString(), errorCode);
         QCOMPARE(script.operations.size(), 1);
+    }
+
+    // Replies of a request that ran before do not inherit its reason.
+    void aSucceededOperationCarriesNoReason()
+    {
+        script.logLines = QStringList{"[ERROR] ClearCard: first try failed."};
+        script.failure = LockFailure::NoCard;
+        QCOMPARE(send(R"({"method":"clearLockCard","lockVer":"test-lock","cardInfo":{"a":"1"}})"),
+                 (QList<QJsonObject>{{{"succeed", true}, {"method", "clearLockCard"}}}));
     }
 
     void clearWithoutCardInfoWarnsAndClearsTheEmptyRecord()
@@ -264,10 +345,103 @@ private slots:
         const QList<QJsonObject> answer = send(request);
 
         QCOMPARE(answer.size(), 1);
+        // The two texts are the handlers' own and each has one key.
+        const QString errorCode = error == "Invalid parameters" ? "invalid-input" : "no-driver";
         QCOMPARE(withoutTimestamp(answer.first()),
-                 (QJsonObject{{"succeed", false}, {"method", method}, {"error", error}}));
+                 (QJsonObject{
+                     {"succeed", false}, {"method", method}, {"error", error}, {"errorCode", errorCode}}));
         QCOMPARE(LogFile::messages().last(), logLine);
         QVERIFY(script.operations.isEmpty());
+    }
+
+    // Whatever became of a card request, one line says so, with the request's id and without the
+    // credentials the request carried.
+    void everyCardRequestLeavesOneAuditLine_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("driverSucceeds");
+        QTest::addColumn<QJsonObject>("entry");
+        const QByteArray card =
+            R"("cardInfo":{"roomNo":"0101","lockNo":"01010101","cardNo":"7",)"
+            R"("checkin":1700000000,"expire":1700086400,"password":"pw-1","clientSecret":"cs-2"})";
+        QTest::newRow("written")
+            << QByteArray(R"({"method":"writeLockCard","lockVer":"test-lock",)" + card +
+                          R"(,"requestId":"w-1"})")
+            << true
+            << QJsonObject{{"method", "writeLockCard"}, {"lockVer", "test-lock"}, {"roomNo", "0101"},
+                           {"lockNo", "01010101"},      {"cardNo", "7"},          {"checkin", 1700000000},
+                           {"expire", 1700086400},      {"outcome", "succeeded"}, {"errorCode", QJsonValue()},
+                           {"requestId", "w-1"}};
+        QTest::newRow("write failed") << QByteArray(R"({"method":"writeLockCard","lockVer":"test-lock",)" +
+                                                    card + R"(,"requestId":{"n":2}})")
+                                      << false
+                                      << QJsonObject{{"method", "writeLockCard"},
+                                                     {"lockVer", "test-lock"},
+                                                     {"roomNo", "0101"},
+                                                     {"lockNo", "01010101"},
+                                                     {"cardNo", "7"},
+                                                     {"checkin", 1700000000},
+                                                     {"expire", 1700086400},
+                                                     {"outcome", "failed"},
+                                                     {"errorCode", "unknown"},
+                                                     {"requestId", QJsonObject{{"n", 2}}}};
+        QTest::newRow("read: the card's own numbers")
+            << QByteArray(R"({"method":"readLockCard","lockVer":"test-lock","cardInfo":{"hotelId":"1"}})")
+            << true
+            << QJsonObject{{"method", "readLockCard"}, {"lockVer", "test-lock"}, {"roomNo", "0202"},
+                           {"lockNo", "02020202"},     {"cardNo", "3"},          {"checkin", 1700000000},
+                           {"expire", 1700086400},     {"outcome", "succeeded"}, {"errorCode", QJsonValue()},
+                           {"requestId", QJsonValue()}};
+        QTest::newRow("refused: no driver")
+            << QByteArray(R"({"method":"cancelLockCard","lockVer":"nope",)" + card + R"(,"requestId":5})")
+            << true
+            << QJsonObject{{"method", "cancelLockCard"},
+                           {"lockVer", "nope"},
+                           {"roomNo", ""},
+                           {"lockNo", ""},
+                           {"cardNo", ""},
+                           {"checkin", 0},
+                           {"expire", 0},
+                           {"outcome", "refused"},
+                           {"errorCode", "no-driver"},
+                           {"requestId", 5}};
+        QTest::newRow("refused: no validity")
+            << QByteArray(R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"roomNo":"9"}})")
+            << true
+            << QJsonObject{{"method", "writeLockCard"},
+                           {"lockVer", "test-lock"},
+                           {"roomNo", "9"},
+                           {"lockNo", ""},
+                           {"cardNo", ""},
+                           {"checkin", 0},
+                           {"expire", 0},
+                           {"outcome", "refused"},
+                           {"errorCode", "invalid-input"},
+                           {"requestId", QJsonValue()}};
+    }
+
+    void everyCardRequestLeavesOneAuditLine()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, driverSucceeds);
+        QFETCH(QJsonObject, entry);
+        QFile::remove(CardAuditTrail::defaultPath());
+        script.result = driverSucceeds;
+        script.readText = R"({"roomNo":"0202","lockNo":"02020202","cardNo":"3","checkin":1700000000,)"
+                          R"("expire":1700086400,"guestName":"张三"})";
+
+        send(request);
+
+        QFile file(CardAuditTrail::defaultPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QCOMPARE(text.count('\n'), 1);
+        QVERIFY(!text.contains("pw-1") && !text.contains("cs-2") && !text.contains("张三"));
+        QJsonObject line = lastAuditEntry();
+        const QDateTime time = QDateTime::fromString(line.take("time").toString(), Qt::ISODateWithMs);
+        QVERIFY(time.isValid() && qAbs(time.secsTo(QDateTime::currentDateTime())) < 60);
+        QVERIFY(line.take("durationMs").isDouble());
+        QCOMPARE(line, entry);
     }
 
     void theRawRequestLineHidesCredentials()

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { simulatedDesk } from './lib/desk.mjs';
+import { withoutErrorCode } from './lib/failure.mjs';
 
 const lockVer = 'adel-v7.1';
 // What the page sends for the lock system's session with every card request.
@@ -27,12 +28,13 @@ test('a guest card is written, read back, cancelled and cleared on the adel lock
     const card = { ...connection, lockNo: '1203', cardNo: read.cardInfo.cardNo };
     assert.deepEqual(await call({ method: 'cancelLockCard', lockVer, cardInfo: card }),
                      { succeed: true, method: 'cancelLockCard' });
-    assert.deepEqual(await call({ method: 'cancelLockCard', lockVer, cardInfo: { ...card, cardNo: '100002' } }),
-                     { succeed: false, method: 'cancelLockCard' });
+    assert.deepEqual(withoutErrorCode(await call({ method: 'cancelLockCard', lockVer,
+                                                   cardInfo: { ...card, cardNo: '100002' } })),
+                     { succeed: false, method: 'cancelLockCard', error: 'Failed to cancel card.' });
     assert.deepEqual(await call({ method: 'clearLockCard', lockVer, cardInfo: connection }),
                      { succeed: true, method: 'clearLockCard' });
-    assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: connection }),
-                     { succeed: false, method: 'readLockCard' });
+    assert.deepEqual(withoutErrorCode(await call({ method: 'readLockCard', lockVer, cardInfo: connection })),
+                     { succeed: false, method: 'readLockCard', error: 'Failed to read card.' });
 
     assert.doesNotMatch(desk.program.logText(), /pw-never-logged/);
     assert.doesNotMatch(desk.journalText(lockVer), /pw-never-logged/);

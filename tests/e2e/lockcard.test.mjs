@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { simulatedDesk } from './lib/desk.mjs';
+import { withoutErrorCode } from './lib/failure.mjs';
 
 const lockVer = 'pld-v2025-prousb-20211115';
 const desk = simulatedDesk();
@@ -21,8 +22,8 @@ test('a guest card is written, read back, cleared, and then reads as no guest ca
 
     assert.deepEqual(await call({ method: 'clearLockCard', lockVer, cardInfo: { hotelId: '2001' } }),
                      { succeed: true, method: 'clearLockCard' });
-    assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: { hotelId: '2001' } }),
-                     { succeed: false, method: 'readLockCard' });
+    assert.deepEqual(withoutErrorCode(await call({ method: 'readLockCard', lockVer, cardInfo: { hotelId: '2001' } })),
+                     { succeed: false, method: 'readLockCard', error: 'ReadCard: Invalid card data.' });
 
     const log = desk.program.logText();
     assert.match(log, /\[INFO\] WriteCard: Card written successfully\./);

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { simulatedDesk } from './lib/desk.mjs';
+import { withoutErrorCode } from './lib/failure.mjs';
 
 const checkin = 1733990400; // 2024-12-12 16:00 in Shanghai
 const day = 86400;
@@ -28,8 +29,8 @@ test('lingbao-v4.2d: a card is written, read, cleared, then reads empty, and is 
 
     assert.deepEqual(await call({ method: 'clearLockCard', lockVer, cardInfo: {} }),
                      { succeed: true, method: 'clearLockCard' });
-    assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: {} }),
-                     { succeed: false, method: 'readLockCard' });
+    assert.deepEqual(withoutErrorCode(await call({ method: 'readLockCard', lockVer, cardInfo: {} })),
+                     { succeed: false, method: 'readLockCard', error: 'Empty card data received' });
     assert.deepEqual(await call({ method: 'cancelLockCard', lockVer }), { succeed: true, method: 'cancelLockCard' });
     assert.equal(desk.state(lockVer).guest, undefined);
 

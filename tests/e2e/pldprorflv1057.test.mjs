@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { simulatedDesk } from './lib/desk.mjs';
+import { withoutErrorCode } from './lib/failure.mjs';
 
 const lockVer = 'pld-proRFL-V10-57';
 const desk = simulatedDesk();
@@ -20,8 +21,8 @@ test('a guest card is written, read back and cancelled on the proRFL V10.57 enco
 
     assert.deepEqual(await call({ method: 'cancelLockCard', lockVer, cardInfo: { hotelId: '2001' } }),
                      { succeed: true, method: 'cancelLockCard' });
-    assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: { hotelId: '2001' } }),
-                     { succeed: false, method: 'readLockCard' });
+    assert.deepEqual(withoutErrorCode(await call({ method: 'readLockCard', lockVer, cardInfo: { hotelId: '2001' } })),
+                     { succeed: false, method: 'readLockCard', error: 'ReadCard: Invalid card data.' });
 
     const journal = desk.journalText(lockVer);
     assert.equal(journal.match(/"call":"CloseUSB"/g).length, 4, 'every operation closes the encoder');

@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { simulatedDesk } from './lib/desk.mjs';
+import { withoutErrorCode } from './lib/failure.mjs';
 
 const run = promisify(execFile);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-tp-'));
@@ -33,11 +34,11 @@ async function dismissBox() {
 }
 
 const models = [
-    { lockVer: 'tas-rf50-v5.1', read: 'TP_ReadGuestCardEx2', cancel: 'TP_CancelCardEx2' },
-    { lockVer: 'ygs-rf50-v4.82', read: 'TP_ReadGuestCardEx', cancel: 'TP_CancelCard' },
+    { lockVer: 'tas-rf50-v5.1', read: 'TP_ReadGuestCardEx2', cancel: 'TP_CancelCardEx2', box: '读取房卡失败，错误码：-1' },
+    { lockVer: 'ygs-rf50-v4.82', read: 'TP_ReadGuestCardEx', cancel: 'TP_CancelCard', box: '没检测到卡片 (错误码: -1)' },
 ];
 
-for (const { lockVer, read, cancel } of models) {
+for (const { lockVer, read, cancel, box } of models) {
     test(`${lockVer}: a guest card is written, read back, cancelled, and then cannot be read`, async () => {
         const cardInfo = { hotelId: '2001', lockNo: '3.12.1208', roomNo: '1208', cardNo: '5',
                            checkin: 1733990400, expire: 1734076800,
@@ -59,7 +60,9 @@ for (const { lockVer, read, cancel } of models) {
 
         desk.page.send({ method: 'readLockCard', lockVer });
         await dismissBox();
-        assert.deepEqual(await desk.page.nextReply(), { succeed: false, method: 'readLockCard' });
+        // The reason is the box the operator saw.
+        assert.deepEqual(withoutErrorCode(await desk.page.nextReply()),
+                         { succeed: false, method: 'readLockCard', error: box });
 
         assert.deepEqual(desk.journal(lockVer).map((entry) => [entry.call, entry.result]), [
             ['TP_Configuration', 1], [cancel, 1], ['TP_MakeGuestCardEx', 1],
@@ -71,8 +74,8 @@ for (const { lockVer, read, cancel } of models) {
 
     test(`${lockVer}: clearing a card is answered as failed at once`, async () => {
         fs.rmSync(path.join(simDir, `${lockVer}.journal.jsonl`), { force: true });
-        assert.deepEqual(await call({ method: 'clearLockCard', lockVer, cardInfo: { hotelId: '2001' } }),
-                         { succeed: false, method: 'clearLockCard' });
+        assert.deepEqual(withoutErrorCode(await call({ method: 'clearLockCard', lockVer, cardInfo: { hotelId: '2001' } })),
+                         { succeed: false, method: 'clearLockCard', error: 'Failed to clear card.' });
         assert.ok(!fs.existsSync(path.join(simDir, `${lockVer}.journal.jsonl`)), 'the encoder was not touched');
     });
 }

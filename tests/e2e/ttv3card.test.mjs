@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { simulatedDesk } from './lib/desk.mjs';
+import { withoutErrorCode } from './lib/failure.mjs';
 
 const lockVer = 'tt-e3';
 const credentials = { clientId: 'hotel-e2e', clientSecret: 'e2e-secret-value' };
@@ -61,8 +62,8 @@ test('a guest card is written for a lock, read back, and cleared', async () => {
 
     assert.deepEqual(await call({ method: 'clearLockCard', lockVer, cardInfo: credentials }),
                      { succeed: true, method: 'clearLockCard' });
-    assert.deepEqual(await call({ method: 'readLockCard', lockVer, cardInfo: credentials }),
-                     { succeed: false, method: 'readLockCard' });
+    assert.deepEqual(withoutErrorCode(await call({ method: 'readLockCard', lockVer, cardInfo: credentials })),
+                     { succeed: false, method: 'readLockCard', error: 'hotelArray 为空' });
 
     // One fetch served all four requests; the secret went to the cloud and nowhere else.
     const requests = fs.readFileSync(journal, 'utf8').trim().split('\n').map((line) => JSON.parse(line));
@@ -76,7 +77,8 @@ test('a guest card is written for a lock, read back, and cleared', async () => {
 
 test('a request without credentials fails without reaching the cloud', async () => {
     const reply = await call({ method: 'clearLockCard', lockVer, cardInfo: { clientId: 'hotel-e2e' } });
-    assert.deepEqual(reply, { succeed: false, method: 'clearLockCard' });
+    assert.deepEqual(withoutErrorCode(reply),
+                     { succeed: false, method: 'clearLockCard', error: 'clientId 或 clientSecret 为空' });
     assert.match(desk.program.logText(), /\[ERROR\] clientId 或 clientSecret 为空/);
 });
 

@@ -37,9 +37,9 @@ function openSocket(origin) {
 
 // With `display` the whole program starts on the display the suite runs on, browser included;
 // otherwise it serves the web channel on the offscreen platform.
-// `prepare(dir)` may change the program's copy before it starts.
-export async function startProgram({ env = {}, display = false, prepare = () => {} } = {}) {
-    const dir = copyProgram();
+// `prepare(dir)` may change the program's copy before it starts; `dir` starts the program again
+// in the copy an earlier start made, with the files it left there.
+export async function startProgram({ env = {}, display = false, prepare = () => {}, dir = copyProgram() } = {}) {
     prepare(dir);
     const platform = display ? { QTWEBENGINE_DISABLE_SANDBOX: '1' } : { QT_QPA_PLATFORM: 'offscreen' };
     const child = spawn(path.join(dir, 'hostara'), [], {
