@@ -60,6 +60,10 @@ public:
     // "readIdCard": the card on the reader chosen in the title bar.
     void handleReadIdCard(const QJsonObject &request);
 
+    // "hardwareStatus": every model's vendor library, whether it is there, loads and has the
+    // exports its driver binds, and the chosen identity-card reader.
+    void handleHardwareStatus(const QJsonObject &request);
+
     // "otaRequest": starts the page's HTTP request and answers, once the server has or the time
     // limit has passed, with the server's JSON object.
     void handleOtaRequest(const QJsonObject &request);

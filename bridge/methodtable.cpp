@@ -15,6 +15,7 @@ MethodTable buildMethodTable()
     table.insert(QStringLiteral("cardAuditTrail"), &Hostara::handleCardAuditTrail);
     table.insert(QStringLiteral("readIdCard"), &Hostara::handleReadIdCard);
     table.insert(QStringLiteral("otaRequest"), &Hostara::handleOtaRequest);
+    table.insert(QStringLiteral("hardwareStatus"), &Hostara::handleHardwareStatus);
     table.insert(QStringLiteral("setLocalStorage"),
                  [](Hostara &, const QJsonObject &request) { handleLocalStorage(request); });
     return table;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "abstracthardwares.h"
+#include "driverlibrary.h"
 
 #include <QHash>
 #include <QString>
@@ -21,38 +22,53 @@ public:
         return factory;
     }
 
-    void registerDriver(const QString &key, Constructor constructor)
+    // library outlives the registry: it is the driver's own namespace-scope declaration.
+    void registerDriver(const QString &key, Constructor constructor, const DriverLibrary &library)
     {
-        m_constructors[key] = std::move(constructor);
+        m_drivers[key] = Registration{std::move(constructor), &library};
     }
 
     // A fresh driver per call; empty for a key that is not registered (keys are case-sensitive).
     std::shared_ptr<Interface> create(const QString &key) const
     {
-        const auto found = m_constructors.constFind(key);
-        if (found == m_constructors.constEnd())
+        const auto found = m_drivers.constFind(key);
+        if (found == m_drivers.constEnd())
             return nullptr;
-        return (*found)();
+        return found->constructor();
     }
 
-    QStringList keys() const { return m_constructors.keys(); }
+    // What the key's driver loads; null for a key that is not registered.
+    const DriverLibrary *library(const QString &key) const
+    {
+        const auto found = m_drivers.constFind(key);
+        return found == m_drivers.constEnd() ? nullptr : found->library;
+    }
+
+    QStringList keys() const { return m_drivers.keys(); }
 
 private:
+    struct Registration
+    {
+        Constructor constructor;
+        const DriverLibrary *library = nullptr;
+    };
+
     DriverFactory() = default;
-    QHash<QString, Constructor> m_constructors;
+    QHash<QString, Registration> m_drivers;
 };
 
 using LockFactory = DriverFactory<AbstractLock>;
 using IdCardFactory = DriverFactory<AbstractIdCard>;
 
-// A namespace-scope registrar in each driver's source file registers it before main runs.
-// Driver sources are linked as object files, so the linker cannot drop a registrar.
+// A namespace-scope registrar in each driver's source file registers it before main runs, after
+// the file's library declaration, which it must follow. Driver sources are linked as object
+// files, so the linker cannot drop a registrar.
 template <typename Interface, typename Driver> struct DriverRegistrar
 {
-    explicit DriverRegistrar(const char *key)
+    DriverRegistrar(const char *key, const DriverLibrary &library)
     {
         DriverFactory<Interface>::instance()->registerDriver(
-            QString::fromLatin1(key), [] { return std::shared_ptr<Interface>(new Driver); });
+            QString::fromLatin1(key), [] { return std::shared_ptr<Interface>(new Driver); }, library);
     }
 };
 

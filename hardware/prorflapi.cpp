@@ -1,7 +1,6 @@
 #include "prorflapi.h"
 
 #include "applog.h"
-#include "resolveexport.h"
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
@@ -18,15 +17,9 @@ bool ProRflApi::bind(HMODULE library)
 
 bool ProRflApi::bind(const std::function<FARPROC(const char *)> &lookup)
 {
-    const bool complete =
-        resolveExport(lookup, "GetDLLVersion", GetDLLVersion) &&
-        resolveExport(lookup, "initializeUSB", initializeUSB) &&
-        resolveExport(lookup, "CloseUSB", CloseUSB) && resolveExport(lookup, "Buzzer", Buzzer) &&
-        resolveExport(lookup, "ReadCard", ReadCard) && resolveExport(lookup, "GuestCard", GuestCard) &&
-        resolveExport(lookup, "CardErase", CardErase) &&
-        resolveExport(lookup, "GetCardTypeByCardDataStr", GetCardTypeByCardDataStr) &&
-        resolveExport(lookup, "GetGuestLockNoByCardDataStr", GetGuestLockNoByCardDataStr) &&
-        resolveExport(lookup, "GetGuestETimeByCardDataStr", GetGuestETimeByCardDataStr);
+    const bool complete = !bindExports(lookup, exportNames, GetDLLVersion, initializeUSB, CloseUSB, Buzzer,
+                                       ReadCard, GuestCard, CardErase, GetCardTypeByCardDataStr,
+                                       GetGuestLockNoByCardDataStr, GetGuestETimeByCardDataStr);
     if (!complete)
         *this = ProRflApi();
     return complete;

@@ -1,6 +1,7 @@
 // The entry points of the proRFL encoder library that several encoder models ship.
 #pragma once
 
+#include "driverlibrary.h"
 #include "lockfailure.h"
 #include "winapi.h"
 
@@ -23,6 +24,18 @@ struct ProRflApi
     int(WINAPI *GetCardTypeByCardDataStr)(const char *cardData, char *cardType) = nullptr;
     int(WINAPI *GetGuestLockNoByCardDataStr)(int hotel, const char *cardData, char *lockNo) = nullptr;
     int(WINAPI *GetGuestETimeByCardDataStr)(int hotel, const char *cardData, char *endTime) = nullptr;
+
+    // In the order of the entries above; every model on this library declares these as its exports.
+    static constexpr ExportNames<10> exportNames{"GetDLLVersion",
+                                                 "initializeUSB",
+                                                 "CloseUSB",
+                                                 "Buzzer",
+                                                 "ReadCard",
+                                                 "GuestCard",
+                                                 "CardErase",
+                                                 "GetCardTypeByCardDataStr",
+                                                 "GetGuestLockNoByCardDataStr",
+                                                 "GetGuestETimeByCardDataStr"};
 
     // Resolves all ten: the library counts as unusable unless every one is exported. When one
     // is missing every entry is null again.

@@ -156,6 +156,43 @@ function failedReply(reply) {
     return false;
 }
 
+// One row per model; the reader chosen in the title bar is marked.
+function showHardwareStatus(reply) {
+    const table = document.getElementById('hardwareTable');
+    const body = table.tBodies[0];
+    body.textContent = '';
+    const drivers = Array.isArray(reply.drivers) ? reply.drivers : [];
+    for (const driver of drivers) {
+        const row = body.insertRow();
+        // Lines break after a folder or between exports, never inside a name.
+        const cell = (parts, className = '', separator = null) => {
+            const td = row.insertCell();
+            td.className = className;
+            parts.forEach((part, index) => {
+                if (index && separator) td.append(separator.cloneNode());
+                td.append(part);
+            });
+        };
+        const yesNo = (value) => cell([value ? 'yes' : 'no'], value ? 'yes' : 'no');
+        const chosen = driver.kind === 'idcard' && driver.key === reply.selectedIdCard;
+        if (chosen) row.className = 'selected';
+        cell([chosen ? `${driver.key} (chosen)` : driver.key]);
+        cell([driver.kind === 'idcard' ? 'reader' : 'encoder']);
+        cell(String(driver.library).split(/(?<=\/)/), 'library', document.createElement('wbr'));
+        yesNo(driver.present);
+        yesNo(driver.loadable);
+        const missing = Array.isArray(driver.missingExports) ? driver.missingExports : [];
+        cell(missing, 'exports', document.createElement('br'));
+        cell([driver.error || ''], 'error');
+    }
+    const ready = drivers.filter((driver) => driver.loadable && !(driver.missingExports || []).length).length;
+    const outcome = document.getElementById('hardwareOutcome');
+    outcome.textContent = `Checked at ${new Date().toLocaleTimeString()}: ${ready} of ${drivers.length} libraries `
+        + `are installed and complete.`;
+    outcome.className = ready === drivers.length ? 'outcome read' : 'outcome failed';
+    table.hidden = false;
+}
+
 const operationNames = { readLockCard: 'read', writeLockCard: 'write', clearLockCard: 'clear',
                          cancelLockCard: 'cancel' };
 
@@ -216,6 +253,7 @@ function showReply(text) {
         if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
         else showIdCard(reply, 'web channel');
     }
+    if (reply && reply.method === 'hardwareStatus') showHardwareStatus(reply);
     const method = reply && typeof reply.method === 'string' ? ` ${reply.method}` : '';
     show(`${failed ? 'failed' : 'reply'}${method}`, text, failed ? 'failed' : 'succeeded');
 }
@@ -342,6 +380,7 @@ document.querySelectorAll('[data-method]').forEach((button) => {
     button.addEventListener('click', () => send(cardRequest(button.dataset.method)));
 });
 document.getElementById('readIdCard').addEventListener('click', () => send({ method: 'readIdCard' }));
+document.getElementById('hardwareStatus').addEventListener('click', () => send({ method: 'hardwareStatus' }));
 document.getElementById('queryIdCard').addEventListener('click', queryIdCard);
 document.getElementById('continuousRead').addEventListener('click', () => {
     if (qtClient && typeof qtClient.onContinuRead === 'function') qtClient.onContinuRead();

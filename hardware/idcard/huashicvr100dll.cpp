@@ -1,18 +1,21 @@
 #include "huashicvr100dll.h"
 
 #include "driverfactory.h"
-#include "resolveexport.h"
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <cstring>
 
 namespace {
 
-const IdCardDriverRegistrar<HuaShiCvr100DLL> registrar("cvr100");
+constexpr ExportNames<14> termbExports{
+    "CVR_InitComm",    "CVR_CloseComm", "CVR_Authenticate", "CVR_GetSAMID",      "CVR_Read_Content",
+    "GetPeopleName",   "GetPeopleSex",  "GetPeopleNation",  "GetPeopleBirthday", "GetPeopleAddress",
+    "GetPeopleIDCode", "GetDepartment", "GetStartDate",     "GetEndDate"};
+const DriverLibrary driverLibrary{"/idcard/huashi_cvr100", "/termb.dll", exportList(termbExports)};
+const IdCardDriverRegistrar<HuaShiCvr100DLL> registrar("cvr100", driverLibrary);
 
 constexpr int success = 1;
 constexpr int textBufferSize = 256;
@@ -45,25 +48,15 @@ HuaShiCvr100DLL::~HuaShiCvr100DLL()
 bool HuaShiCvr100DLL::LoadDLL()
 {
     if (!hDll_) {
-        pluginDir = QCoreApplication::applicationDirPath() + QStringLiteral("/idcard/huashi_cvr100");
-        const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/termb.dll"));
+        pluginDir = driverLibrary.pluginDir();
+        const QString path = VendorLibrary::windowsPath(pluginDir + QLatin1String(driverLibrary.file));
         hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
         if (!hDll_)
             return false;
-        resolveExport(hDll_, "CVR_InitComm", api.CVR_InitComm);
-        resolveExport(hDll_, "CVR_CloseComm", api.CVR_CloseComm);
-        resolveExport(hDll_, "CVR_Authenticate", api.CVR_Authenticate);
-        resolveExport(hDll_, "CVR_GetSAMID", api.CVR_GetSAMID);
-        resolveExport(hDll_, "CVR_Read_Content", api.CVR_Read_Content);
-        resolveExport(hDll_, "GetPeopleName", api.GetPeopleName);
-        resolveExport(hDll_, "GetPeopleSex", api.GetPeopleSex);
-        resolveExport(hDll_, "GetPeopleNation", api.GetPeopleNation);
-        resolveExport(hDll_, "GetPeopleBirthday", api.GetPeopleBirthday);
-        resolveExport(hDll_, "GetPeopleAddress", api.GetPeopleAddress);
-        resolveExport(hDll_, "GetPeopleIDCode", api.GetPeopleIDCode);
-        resolveExport(hDll_, "GetDepartment", api.GetDepartment);
-        resolveExport(hDll_, "GetStartDate", api.GetStartDate);
-        resolveExport(hDll_, "GetEndDate", api.GetEndDate);
+        bindExports(hDll_, termbExports, api.CVR_InitComm, api.CVR_CloseComm, api.CVR_Authenticate,
+                    api.CVR_GetSAMID, api.CVR_Read_Content, api.GetPeopleName, api.GetPeopleSex,
+                    api.GetPeopleNation, api.GetPeopleBirthday, api.GetPeopleAddress, api.GetPeopleIDCode,
+                    api.GetDepartment, api.GetStartDate, api.GetEndDate);
     }
     // A library without one of the calls a read needs cannot read; it fails like any other read.
     return api.complete();

@@ -3,16 +3,29 @@
 #include "applog.h"
 #include "driverfactory.h"
 #include "operatormessage.h"
-#include "resolveexport.h"
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 namespace {
 
-const IdCardDriverRegistrar<JingLunDll> registrar("jinglun_idr210");
+constexpr ExportNames<6> sdtapiExports{"InitComm",      "CloseComm",   "Authenticate",
+                                       "ReadBaseInfos", "ReadBaseMsg", "GetSAMIDToStr"};
+// The same calls as the vendor's documentation names them, which is how the operator is told.
+constexpr ExportNames<6> documentedNames{"IDR_InitComm",      "IDR_CloseComm",   "IDR_Authenticate",
+                                         "IDR_ReadBaseInfos", "IDR_ReadBaseMsg", "IDR_GetSAMID"};
+const DriverLibrary driverLibrary{"/idcard/jinglun", "/sdtapi.dll", exportList(sdtapiExports)};
+const IdCardDriverRegistrar<JingLunDll> registrar("jinglun_idr210", driverLibrary);
+
+const char *documentedName(const char *exportName)
+{
+    for (std::size_t i = 0; i < sdtapiExports.size(); ++i) {
+        if (sdtapiExports[i] == exportName)
+            return documentedNames[i];
+    }
+    return exportName;
+}
 
 constexpr int firstPort = 1001;
 constexpr int lastPort = 1016;
@@ -21,10 +34,7 @@ constexpr int success = 1;
 
 } // namespace
 
-JingLunDll::JingLunDll()
-    : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/idcard/jinglun"))
-{
-}
+JingLunDll::JingLunDll() : pluginDir(driverLibrary.pluginDir()) {}
 
 JingLunDll::~JingLunDll()
 {
@@ -45,29 +55,19 @@ bool JingLunDll::LoadDLL()
 {
     if (hDll_)
         return true;
-    const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/sdtapi.dll"));
+    const QString path = VendorLibrary::windowsPath(pluginDir + QLatin1String(driverLibrary.file));
     hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
     if (!hDll_) {
         fail(QStringLiteral("加载DLL失败: ") + path);
         return false;
     }
 
-    // The operator's texts name the exports as the vendor's documentation does.
-    const auto bind = [&](const char *name, const char *documentedName, auto &entry) {
-        if (resolveExport(hDll_, name, entry))
-            return true;
+    const char *missing = bindExports(hDll_, sdtapiExports, api.InitComm, api.CloseComm, api.Authenticate,
+                                      api.ReadBaseInfos, api.ReadBaseMsg, api.GetSAMIDToStr);
+    if (missing) {
         const DWORD error = GetLastError();
-        fail(QStringLiteral("绑定函数 %1 失败, 错误代码: ").arg(QLatin1String(documentedName)) +
+        fail(QStringLiteral("绑定函数 %1 失败, 错误代码: ").arg(QLatin1String(documentedName(missing))) +
              QString::number(error));
-        return false;
-    };
-    const bool complete = bind("InitComm", "IDR_InitComm", api.InitComm) &&
-                          bind("CloseComm", "IDR_CloseComm", api.CloseComm) &&
-                          bind("Authenticate", "IDR_Authenticate", api.Authenticate) &&
-                          bind("ReadBaseInfos", "IDR_ReadBaseInfos", api.ReadBaseInfos) &&
-                          bind("ReadBaseMsg", "IDR_ReadBaseMsg", api.ReadBaseMsg) &&
-                          bind("GetSAMIDToStr", "IDR_GetSAMID", api.GetSAMIDToStr);
-    if (!complete) {
         if (api.CloseComm)
             api.CloseComm();
         FreeLibrary(hDll_);

@@ -3,11 +3,9 @@
 #include "applog.h"
 #include "driverfactory.h"
 #include "operatormessage.h"
-#include "resolveexport.h"
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
@@ -16,7 +14,13 @@
 
 namespace {
 
-const IdCardDriverRegistrar<XingZhongXingDLL> registrar("F200");
+constexpr ExportNames<16> synExports{
+    "Syn_FindUSBReader",    "Syn_SetPhotoPath",  "Syn_SetPhotoType", "Syn_SetPhotoName",
+    "Syn_SetSexType",       "Syn_SetNationType", "Syn_SetBornType",  "Syn_SetUserLifeBType",
+    "Syn_SetUserLifeEType", "Syn_ResetSAM",      "Syn_OpenPort",     "Syn_SetMaxRFByte",
+    "Syn_StartFindIDCard",  "Syn_SelectIDCard",  "Syn_ReadMsg",      "Syn_ClosePort"};
+const DriverLibrary driverLibrary{"/idcard/F200", "/SynIDCardAPI.dll", exportList(synExports)};
+const IdCardDriverRegistrar<XingZhongXingDLL> registrar("F200", driverLibrary);
 
 const QString noReaderText = QStringLiteral("初始化身份证阅读器失败，请检查设备是否连接、驱动是否安装!");
 const QString unreadableBirthday = QStringLiteral("0000-00-00");
@@ -55,10 +59,7 @@ bool isPlainFileName(const QString &name)
 
 } // namespace
 
-XingZhongXingDLL::XingZhongXingDLL()
-    : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/idcard/F200"))
-{
-}
+XingZhongXingDLL::XingZhongXingDLL() : pluginDir(driverLibrary.pluginDir()) {}
 
 // The port is closed inside every read; only the library is left to release.
 XingZhongXingDLL::~XingZhongXingDLL()
@@ -72,7 +73,7 @@ bool XingZhongXingDLL::LoadDLL()
 {
     if (hDll_)
         return true;
-    const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/SynIDCardAPI.dll"));
+    const QString path = VendorLibrary::windowsPath(pluginDir + QLatin1String(driverLibrary.file));
     hDll_ = LoadLibraryA(path.toLocal8Bit().constData());
     if (!hDll_) {
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load %1, error code: %2")
@@ -81,25 +82,13 @@ bool XingZhongXingDLL::LoadDLL()
         return false;
     }
 
-    const char *missing = nullptr;
-    const auto bind = [&](const char *name, auto &entry) {
-        if (resolveExport(hDll_, name, entry))
-            return true;
-        missing = name;
-        return false;
-    };
-    const bool complete =
-        bind("Syn_FindUSBReader", api.Syn_FindUSBReader) && bind("Syn_SetPhotoPath", api.Syn_SetPhotoPath) &&
-        bind("Syn_SetPhotoType", api.Syn_SetPhotoType) && bind("Syn_SetPhotoName", api.Syn_SetPhotoName) &&
-        bind("Syn_SetSexType", api.Syn_SetSexType) && bind("Syn_SetNationType", api.Syn_SetNationType) &&
-        bind("Syn_SetBornType", api.Syn_SetBornType) &&
-        bind("Syn_SetUserLifeBType", api.Syn_SetUserLifeBType) &&
-        bind("Syn_SetUserLifeEType", api.Syn_SetUserLifeEType) && bind("Syn_ResetSAM", api.Syn_ResetSAM) &&
-        bind("Syn_OpenPort", api.Syn_OpenPort) && bind("Syn_SetMaxRFByte", api.Syn_SetMaxRFByte) &&
-        bind("Syn_StartFindIDCard", api.Syn_StartFindIDCard) &&
-        bind("Syn_SelectIDCard", api.Syn_SelectIDCard) && bind("Syn_ReadMsg", api.Syn_ReadMsg) &&
-        bind("Syn_ClosePort", api.Syn_ClosePort);
-    if (!complete) {
+    const char *missing =
+        bindExports(hDll_, synExports, api.Syn_FindUSBReader, api.Syn_SetPhotoPath, api.Syn_SetPhotoType,
+                    api.Syn_SetPhotoName, api.Syn_SetSexType, api.Syn_SetNationType, api.Syn_SetBornType,
+                    api.Syn_SetUserLifeBType, api.Syn_SetUserLifeEType, api.Syn_ResetSAM, api.Syn_OpenPort,
+                    api.Syn_SetMaxRFByte, api.Syn_StartFindIDCard, api.Syn_SelectIDCard, api.Syn_ReadMsg,
+                    api.Syn_ClosePort);
+    if (missing) {
         AppLog(QStringLiteral("[ERROR] LoadDLL: %1 has no export %2.").arg(path, QLatin1String(missing)));
         FreeLibrary(hDll_);
         hDll_ = nullptr;

@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "driverfactory.h"
 #include "operatormessage.h"
+#include "systemerror.h"
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
@@ -15,7 +16,16 @@
 
 namespace {
 
-const LockDriverRegistrar<adel_v71> registrar("adel-v7.1");
+// The session's start, a read and a new key are what a library must offer before a session opens;
+// the other calls are looked up as they are needed.
+constexpr char initExport[] = "Init";
+constexpr char readCardExport[] = "ReadCard";
+constexpr char newKeyExport[] = "NewKey";
+const DriverLibrary driverLibrary{"/lock/adel-v7.1",
+                                  "/MainDll.dll",
+                                  {initExport, readCardExport, newKeyExport},
+                                  LOAD_WITH_ALTERED_SEARCH_PATH};
+const LockDriverRegistrar<adel_v71> registrar("adel-v7.1", driverLibrary);
 
 using InitFunction = int(WINAPI *)(int softwareType, const char *server, const char *userName, int port,
                                    int encoder, int tmEncoder);
@@ -111,20 +121,6 @@ void fatal(const QString &text)
     OperatorMessage::critical(QStringLiteral("致命错误"), text);
 }
 
-// The system's own account of a loader error, in the user's language; empty when it has none.
-QString systemErrorText(DWORD code)
-{
-    LPWSTR buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    if (!buffer)
-        return QString();
-    const QString text = QString::fromWCharArray(buffer, static_cast<int>(length));
-    LocalFree(buffer);
-    return text;
-}
-
 // The library's room text: the lock number cut or padded with the character 0 to six characters,
 // in GBK. A lock number GBK cannot carry is refused rather than sent altered.
 std::optional<QByteArray> roomText(const QString &lockNo, const QString &operation)
@@ -145,9 +141,7 @@ QString libraryTime(qint32 secondsSinceEpoch)
 
 } // namespace
 
-adel_v71::adel_v71() : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/adel-v7.1"))
-{
-}
+adel_v71::adel_v71() : pluginDir(driverLibrary.pluginDir()) {}
 
 // The session ends only when it was opened, but the library goes in every case: a session that
 // failed to open must not leave one more load of it behind with each request.
@@ -202,7 +196,7 @@ bool adel_v71::LoadDLL()
         fatal(QStringLiteral("插件目录不存在: %1").arg(pluginDir));
         return false;
     }
-    const QString path = QDir::toNativeSeparators(pluginDir + QStringLiteral("/MainDll.dll"));
+    const QString path = QDir::toNativeSeparators(pluginDir + QLatin1String(driverLibrary.file));
     if (!QFileInfo::exists(path)) {
         setFailure(LockFailure::LibraryMissing);
         fatal(QStringLiteral("DLL文件不存在: %1").arg(path));
@@ -213,7 +207,7 @@ bool adel_v71::LoadDLL()
     const bool hadPath = qEnvironmentVariableIsSet("PATH");
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", oldPath + QDir::listSeparator().toLatin1() + pluginDir.toLocal8Bit());
-    hDll_ = LoadLibraryExW(path.toStdWString().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    hDll_ = LoadLibraryExW(path.toStdWString().c_str(), nullptr, driverLibrary.loadFlags);
     const DWORD error = hDll_ ? 0 : GetLastError();
     if (hadPath)
         qputenv("PATH", oldPath);
@@ -239,7 +233,7 @@ bool adel_v71::LoadDLL()
 
 bool adel_v71::hasRequiredExports()
 {
-    for (const char *name : {"Init", "ReadCard", "NewKey"}) {
+    for (const char *name : driverLibrary.exports) {
         if (!GetProcAddress(hDll_, name)) {
             setFailure(LockFailure::LibraryIncompatible);
             const QString function = QString::fromLatin1(name);
@@ -355,8 +349,8 @@ void adel_v71::prepare(const LockCard *card)
         setFailure(LockFailure::InvalidInput);
         return;
     }
-    const int result = exported<InitFunction>("Init")(softwareType, serverBytes->constData(),
-                                                      userBytes->constData(), port, encoder, tmEncoder);
+    const int result = exported<InitFunction>(initExport)(softwareType, serverBytes->constData(),
+                                                          userBytes->constData(), port, encoder, tmEncoder);
     if (!succeeded(result)) {
         const QString text =
             QStringLiteral("门锁初始化失败 (代码:%1) - %2").arg(result).arg(errorText(result));
@@ -374,7 +368,7 @@ char *adel_v71::ReadCard(LockCard *card)
         AppLog(QStringLiteral("[ERROR] ReadCard: Failed to initialize."));
         return nullptr;
     }
-    const auto readCard = required<ReadCardFunction>("ReadCard");
+    const auto readCard = required<ReadCardFunction>(readCardExport);
     if (!readCard) {
         AppLog(QStringLiteral("[CRITICAL] ReadCard: Failed to resolve ReadCard function."));
         return nullptr;
@@ -408,7 +402,7 @@ bool adel_v71::WriteCard(LockCard *card)
     }
     if (!ready(card))
         return false;
-    const auto newKey = required<KeyFunction>("NewKey");
+    const auto newKey = required<KeyFunction>(newKeyExport);
     const auto dupKey = required<KeyFunction>("DupKey");
     if (!newKey || !dupKey)
         return false;

@@ -4,11 +4,9 @@
 #include "driverfactory.h"
 #include "guestvalidity.h"
 #include "operatormessage.h"
-#include "resolveexport.h"
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QtDebug>
 
@@ -17,7 +15,11 @@
 
 namespace {
 
-const LockDriverRegistrar<HXE521Lock> registrar("hx-e521");
+constexpr ExportNames<7> hxExports{"HXSDK_GetReaderPort", "HXSDK_OpenPort",      "HXSDK_ConnectReader",
+                                   "HXSDK_ClosePort",     "HXSDK_ReadGuestCard", "HXSDK_WriteGuestCard",
+                                   "HXSDK_ClearGuestCard"};
+const DriverLibrary driverLibrary{"/lock/hx-e521", "/HXLOCKSDK_E1.dll", exportList(hxExports)};
+const LockDriverRegistrar<HXE521Lock> registrar("hx-e521", driverLibrary);
 
 constexpr int lockNoBufferSize = 13; // twelve characters and the terminating zero
 constexpr int cardNoBufferSize = 11;
@@ -167,9 +169,7 @@ QString recordTime(qint32 secondsSinceEpoch)
 
 } // namespace
 
-HXE521Lock::HXE521Lock() : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/hx-e521"))
-{
-}
+HXE521Lock::HXE521Lock() : pluginDir(driverLibrary.pluginDir()) {}
 
 HXE521Lock::~HXE521Lock()
 {
@@ -185,21 +185,27 @@ bool HXE521Lock::loadDLL()
         return true;
 
     LockFailure failure = LockFailure::Unknown;
-    hDll_ = VendorLibrary::loadOrTell(pluginDir + QStringLiteral("/HXLOCKSDK_E1.dll"), failure);
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file), failure);
     if (!hDll_) {
         setFailure(failure);
         return false;
     }
-    const bool complete = resolveExport(hDll_, "HXSDK_GetReaderPort", getReaderPort) &&
-                          resolveExport(hDll_, "HXSDK_OpenPort", openPort) &&
-                          resolveExport(hDll_, "HXSDK_ConnectReader", connectReader) &&
-                          resolveExport(hDll_, "HXSDK_ClosePort", closePort) &&
-                          resolveExport(hDll_, "HXSDK_ReadGuestCard", readGuestCard) &&
-                          resolveExport(hDll_, "HXSDK_WriteGuestCard", writeGuestCard) &&
-                          resolveExport(hDll_, "HXSDK_ClearGuestCard", clearGuestCardFn);
+    const bool complete = !bindExports(hDll_, hxExports, getReaderPort, openPort, connectReader, closePort,
+                                       readGuestCard, writeGuestCard, clearGuestCardFn);
     if (!complete) {
         AppLog(QStringLiteral("[INFO] loadDLL: Failed to load DLL functions."));
         setFailure(LockFailure::LibraryIncompatible);
+        // Released at once with what was bound from it: the next operation loads it again and is
+        // refused again, rather than taking an incomplete library for a usable one.
+        FreeLibrary(hDll_);
+        hDll_ = nullptr;
+        getReaderPort = nullptr;
+        openPort = nullptr;
+        connectReader = nullptr;
+        closePort = nullptr;
+        readGuestCard = nullptr;
+        writeGuestCard = nullptr;
+        clearGuestCardFn = nullptr;
         return false;
     }
     AppLog(QStringLiteral("[INFO] loadDLL: Load DLL functions seccessful."));

@@ -5,11 +5,9 @@
 #include "freedll.h"
 #include "guestvalidity.h"
 #include "operatormessage.h"
-#include "resolveexport.h"
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 
 #include <cstring>
@@ -17,7 +15,10 @@
 
 namespace {
 
-const LockDriverRegistrar<LingBaoV42d> registrar("lingbao-v4.2d");
+constexpr ExportNames<5> lingBaoExports{"mif_selecom", "tem_readdoorcard_sdk", "tem_readdatetime13_sdk",
+                                        "tem_writedoorcard13_sdk", "mif_closecom"};
+const DriverLibrary driverLibrary{"/lock/lingbao-v4.2d", "/LCRFRW_SDK.dll", exportList(lingBaoExports)};
+const LockDriverRegistrar<LingBaoV42d> registrar("lingbao-v4.2d", driverLibrary);
 
 constexpr int baudRate = 9600;
 constexpr int lockNoBufferSize = 11; // ten characters and the terminating zero
@@ -85,8 +86,7 @@ const VendorLibrary::ResultCode failures[] = {
 
 } // namespace
 
-LingBaoV42d::LingBaoV42d()
-    : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/lingbao-v4.2d"))
+LingBaoV42d::LingBaoV42d() : pluginDir(driverLibrary.pluginDir())
 {
     AppLog(QStringLiteral("[INFO] LingBaoV42d: Constructor called."));
 }
@@ -105,7 +105,7 @@ bool LingBaoV42d::loadDLL()
         return true;
     }
 
-    const QString libraryPath = pluginDir + QStringLiteral("/LCRFRW_SDK.dll");
+    const QString libraryPath = pluginDir + QLatin1String(driverLibrary.file);
     if (!VendorLibrary::checkPresent(libraryPath)) {
         setFailure(LockFailure::LibraryMissing);
         return false;
@@ -120,11 +120,8 @@ bool LingBaoV42d::loadDLL()
     }
 
     // The date-time export is never called, but a build without it is not one this driver knows.
-    const bool complete = resolveExport(hDll_, "mif_selecom", mifSelecom) &&
-                          resolveExport(hDll_, "tem_readdoorcard_sdk", temReadDoorCard) &&
-                          resolveExport(hDll_, "tem_readdatetime13_sdk", temReadDateTime) &&
-                          resolveExport(hDll_, "tem_writedoorcard13_sdk", temWriteDoorCard) &&
-                          resolveExport(hDll_, "mif_closecom", mifCloseCom);
+    const bool complete = !bindExports(hDll_, lingBaoExports, mifSelecom, temReadDoorCard, temReadDateTime,
+                                       temWriteDoorCard, mifCloseCom);
     if (!complete) {
         AppLog(QStringLiteral("[ERROR] loadDLL: Failed to resolve DLL functions."));
         setFailure(LockFailure::LibraryIncompatible);

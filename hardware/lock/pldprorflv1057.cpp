@@ -5,25 +5,22 @@
 #include "operatormessage.h"
 #include "vendorlibrary.h"
 
-#include <QCoreApplication>
-
 namespace {
 
-const LockDriverRegistrar<PldProRFLV1057> registrar("pld-proRFL-V10-57");
+const DriverLibrary driverLibrary{"/lock/pld-proRFL-V10-57", "/proRFL.dll",
+                                  exportList(ProRflApi::exportNames)};
+const LockDriverRegistrar<PldProRFLV1057> registrar("pld-proRFL-V10-57", driverLibrary);
 
 } // namespace
 
-PldProRFLV1057::PldProRFLV1057()
-    : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/pld-proRFL-V10-57"))
-{
-}
+PldProRFLV1057::PldProRFLV1057() : pluginDir(driverLibrary.pluginDir()) {}
 
 bool PldProRFLV1057::LoadDLL()
 {
     if (library.isLoaded())
         return true;
 
-    const QString libraryPath = pluginDir + QStringLiteral("/proRFL.dll");
+    const QString libraryPath = pluginDir + QLatin1String(driverLibrary.file);
     library.setFileName(libraryPath);
     if (!library.load()) {
         AppLog(QStringLiteral("[ERROR] LoadDLL: Failed to load DLL: ") + library.errorString());

@@ -5,25 +5,22 @@
 #include "operatormessage.h"
 #include "vendorlibrary.h"
 
-#include <QCoreApplication>
-
 namespace {
 
-const LockDriverRegistrar<PLDV2025> registrar("pld-v2025-prousb-20211115");
+const DriverLibrary driverLibrary{"/lock/pld-v2025-prousb-20211115", "/proRFL.dll",
+                                  exportList(ProRflApi::exportNames)};
+const LockDriverRegistrar<PLDV2025> registrar("pld-v2025-prousb-20211115", driverLibrary);
 
 } // namespace
 
-PLDV2025::PLDV2025()
-    : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/pld-v2025-prousb-20211115"))
-{
-}
+PLDV2025::PLDV2025() : pluginDir(driverLibrary.pluginDir()) {}
 
 bool PLDV2025::LoadDLL()
 {
     if (hDll_)
         return true;
 
-    const QString libraryPath = pluginDir + QStringLiteral("/proRFL.dll");
+    const QString libraryPath = pluginDir + QLatin1String(driverLibrary.file);
     if (!VendorLibrary::checkPresent(libraryPath)) {
         setFailure(LockFailure::LibraryMissing);
         return false;

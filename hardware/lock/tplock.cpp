@@ -6,7 +6,6 @@
 #include "vendorlibrary.h"
 #include "vendortext.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 
 #include <cstring>
@@ -36,9 +35,7 @@ const VendorLibrary::ResultCode failures[] = {
 
 } // namespace
 
-TpLock::TpLock(const QString &pluginFolder) : pluginDir(QCoreApplication::applicationDirPath() + pluginFolder)
-{
-}
+TpLock::TpLock(const DriverLibrary &library) : library(library), pluginDir(library.pluginDir()) {}
 
 TpLock::~TpLock()
 {
@@ -46,15 +43,17 @@ TpLock::~TpLock()
         FreeLibrary(hDll_);
 }
 
-void TpLock::logMissingExport(const char *name)
+bool TpLock::bound(const char *missingExport)
 {
-    AppLog(QStringLiteral("[ERROR] LoadDLL: Function not found: ") + QLatin1String(name));
+    if (missingExport)
+        AppLog(QStringLiteral("[ERROR] LoadDLL: Function not found: ") + QLatin1String(missingExport));
+    return !missingExport;
 }
 
 bool TpLock::loadLibrary()
 {
-    const QString path = VendorLibrary::windowsPath(pluginDir + QStringLiteral("/LockSDK.dll"));
-    hDll_ = LoadLibraryExA(path.toLocal8Bit().constData(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const QString path = VendorLibrary::windowsPath(pluginDir + QLatin1String(library.file));
+    hDll_ = LoadLibraryExA(path.toLocal8Bit().constData(), nullptr, library.loadFlags);
     if (!hDll_) {
         const DWORD error = GetLastError();
         setFailure(VendorLibrary::loadFailure(error));
@@ -63,9 +62,8 @@ bool TpLock::loadLibrary()
         OperatorMessage::information(title, QString::number(error));
         return false;
     }
-    const bool bound = resolve(hDll_, "TP_Configuration", TP_Configuration) &&
-                       resolve(hDll_, "TP_MakeGuestCardEx", TP_MakeGuestCardEx) && bindModelExports(hDll_);
-    if (!bound) {
+    if (!bound(bindExports(hDll_, commonExports, TP_Configuration, TP_MakeGuestCardEx)) ||
+        !bindModelExports(hDll_)) {
         // A library that is not this model's build goes at once; nothing of it is ever called.
         setFailure(LockFailure::LibraryIncompatible);
         FreeLibrary(hDll_);

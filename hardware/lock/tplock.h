@@ -4,6 +4,7 @@
 #pragma once
 
 #include "abstracthardwares.h"
+#include "driverlibrary.h"
 #include "winapi.h"
 
 #include <QObject>
@@ -13,6 +14,9 @@ class TpLock : public QObject, public AbstractLock
 {
     Q_OBJECT
 public:
+    // Every model's build has these; a model's library lists them before its own.
+    static constexpr ExportNames<2> commonExports{"TP_Configuration", "TP_MakeGuestCardEx"};
+
     ~TpLock() override;
 
     // Loads the library once per driver and configures the encoder on every call.
@@ -26,26 +30,20 @@ public:
 protected:
     enum class Step { Configure, Read, Write, Cancel };
 
-    // pluginFolder: the model's folder below the application directory, e.g. "/lock/x".
-    explicit TpLock(const QString &pluginFolder);
+    // library: the model's own declaration, which outlives every driver.
+    explicit TpLock(const DriverLibrary &library);
 
-    // The model's own read and cancel exports, resolved by name; false when one is missing.
+    // The model's own read and cancel exports, bound by name; false when one is missing.
     virtual bool bindModelExports(HMODULE library) = 0;
     virtual int readGuestCard(char *cardNo, char *lockNo, char *checkin, char *expire, int *flags) = 0;
     virtual int cancelCard(char *cardNo) = 0;
     // What the operator reads when a library call answers code instead of 1.
     virtual QString failureText(Step step, int code) const;
 
-    template <typename Function> static bool resolve(HMODULE library, const char *name, Function &function)
-    {
-        function = reinterpret_cast<Function>(GetProcAddress(library, name));
-        if (!function)
-            logMissingExport(name);
-        return function != nullptr;
-    }
+    // Whether a binding found every export; the one it missed is logged.
+    static bool bound(const char *missingExport);
 
 private:
-    static void logMissingExport(const char *name);
     bool loadLibrary();
     void reportFailure(Step step, int code);
 
@@ -54,5 +52,6 @@ private:
     int(WINAPI *TP_MakeGuestCardEx)(char *cardNo, const char *lockNo, const char *checkin, const char *expire,
                                     int flags) = nullptr;
     QString lastErrorText;
+    const DriverLibrary &library;
     QString pluginDir;
 };

@@ -4,14 +4,12 @@
 #include "deployment.h"
 #include "driverfactory.h"
 #include "operatormessage.h"
-#include "resolveexport.h"
 #include "serialports.h"
 #include "staticdata.h"
 #include "vendorlibrary.h"
 #include "vendortext.h"
 #include "winhttpclient.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,7 +18,26 @@
 
 namespace {
 
-const LockDriverRegistrar<TTV3DLL> registrar("tt-e3");
+constexpr ExportNames<18> cardEncoderExports{"CE_ConfigServer",
+                                             "CE_ConnectComm",
+                                             "CE_DisconnectComm",
+                                             "CE_InitCardEncoder",
+                                             "CE_InitCard",
+                                             "CE_StopInitCard",
+                                             "CE_WriteCard",
+                                             "CE_ClearCard",
+                                             "CE_ReadCard",
+                                             "CE_GetCardNo",
+                                             "CE_Beep",
+                                             "CE_GetVersion",
+                                             "CE_InitConstructionCard",
+                                             "CE_DeInitCard",
+                                             "CE_CancelCard",
+                                             "CE_GetSectors",
+                                             "CE_SetSectors",
+                                             "CE_SetLog"};
+const DriverLibrary driverLibrary{"/lock/ttv3", "/CardEncoder.dll", exportList(cardEncoderExports)};
+const LockDriverRegistrar<TTV3DLL> registrar("tt-e3", driverLibrary);
 
 // A fetched configuration serves every request of the next 540 seconds.
 constexpr qint64 cacheSeconds = 540;
@@ -171,28 +188,16 @@ QByteArray requestBody(const QString &clientId, const QString &clientSecret)
 bool CardEncoderApi::bind(HMODULE library)
 {
     const bool complete =
-        library && resolveExport(library, "CE_ConfigServer", ConfigServer) &&
-        resolveExport(library, "CE_ConnectComm", ConnectComm) &&
-        resolveExport(library, "CE_DisconnectComm", DisconnectComm) &&
-        resolveExport(library, "CE_InitCardEncoder", InitCardEncoder) &&
-        resolveExport(library, "CE_InitCard", InitCard) &&
-        resolveExport(library, "CE_StopInitCard", StopInitCard) &&
-        resolveExport(library, "CE_WriteCard", WriteCard) &&
-        resolveExport(library, "CE_ClearCard", ClearCard) &&
-        resolveExport(library, "CE_ReadCard", ReadCard) &&
-        resolveExport(library, "CE_GetCardNo", GetCardNo) && resolveExport(library, "CE_Beep", Beep) &&
-        resolveExport(library, "CE_GetVersion", GetVersion) &&
-        resolveExport(library, "CE_InitConstructionCard", InitConstructionCard) &&
-        resolveExport(library, "CE_DeInitCard", DeInitCard) &&
-        resolveExport(library, "CE_CancelCard", CancelCard) &&
-        resolveExport(library, "CE_GetSectors", GetSectors) &&
-        resolveExport(library, "CE_SetSectors", SetSectors) && resolveExport(library, "CE_SetLog", SetLog);
+        library &&
+        !bindExports(library, cardEncoderExports, ConfigServer, ConnectComm, DisconnectComm, InitCardEncoder,
+                     InitCard, StopInitCard, WriteCard, ClearCard, ReadCard, GetCardNo, Beep, GetVersion,
+                     InitConstructionCard, DeInitCard, CancelCard, GetSectors, SetSectors, SetLog);
     if (!complete)
         *this = CardEncoderApi();
     return complete;
 }
 
-TTV3DLL::TTV3DLL() : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/ttv3")) {}
+TTV3DLL::TTV3DLL() : pluginDir(driverLibrary.pluginDir()) {}
 
 TTV3DLL::~TTV3DLL()
 {
@@ -218,7 +223,7 @@ bool TTV3DLL::loadDLL()
     if (hDll_)
         return true;
     LockFailure failure = LockFailure::Unknown;
-    hDll_ = VendorLibrary::loadOrTell(pluginDir + QStringLiteral("/CardEncoder.dll"), failure);
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file), failure);
     if (!hDll_) {
         setFailure(failure);
         return false;

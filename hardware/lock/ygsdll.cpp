@@ -4,11 +4,15 @@
 
 namespace {
 
-const LockDriverRegistrar<YGSDLL> registrar("ygs-rf50-v4.82");
+constexpr ExportNames<2> ygsExports{"TP_ReadGuestCardEx", "TP_CancelCard"};
+const DriverLibrary driverLibrary{"/lock/ygs-rf50-v4.82", "/LockSDK.dll",
+                                  exportList(TpLock::commonExports, ygsExports),
+                                  LOAD_WITH_ALTERED_SEARCH_PATH};
+const LockDriverRegistrar<YGSDLL> registrar("ygs-rf50-v4.82", driverLibrary);
 
 } // namespace
 
-YGSDLL::YGSDLL() : TpLock(QStringLiteral("/lock/ygs-rf50-v4.82")) {}
+YGSDLL::YGSDLL() : TpLock(driverLibrary) {}
 
 const QHash<int, QString> &YGSDLL::errorTable()
 {
@@ -39,8 +43,7 @@ QString YGSDLL::errorMessage(int code)
 
 bool YGSDLL::bindModelExports(HMODULE library)
 {
-    return resolve(library, "TP_ReadGuestCardEx", TP_ReadGuestCardEx) &&
-           resolve(library, "TP_CancelCard", TP_CancelCard);
+    return bound(bindExports(library, ygsExports, TP_ReadGuestCardEx, TP_CancelCard));
 }
 
 int YGSDLL::readGuestCard(char *cardNo, char *lockNo, char *checkin, char *expire, int *flags)

@@ -5,12 +5,19 @@
 #include "prorflapi.h"
 #include "vendorlibrary.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 
 namespace {
 
-const LockDriverRegistrar<YLWLock0918GaoJiV12> registrar("ylw-lock0918GaoJiV12");
+// This build is asked for each call as the call comes.
+constexpr char initializeUsbExport[] = "initializeUSB";
+constexpr char readCardExport[] = "ReadCard";
+constexpr char guestCardExport[] = "GuestCard";
+constexpr char cardEraseExport[] = "CardErase";
+const DriverLibrary driverLibrary{"/lock/ylw-lock0918GaoJiV12",
+                                  "/proRFL.dll",
+                                  {initializeUsbExport, readCardExport, guestCardExport, cardEraseExport}};
+const LockDriverRegistrar<YLWLock0918GaoJiV12> registrar("ylw-lock0918GaoJiV12", driverLibrary);
 
 // This build hands ReadCard a smaller card-data buffer than the other proRFL models.
 constexpr int cardDataSize = 256;
@@ -27,10 +34,7 @@ int characterFlag(bool value)
 
 } // namespace
 
-YLWLock0918GaoJiV12::YLWLock0918GaoJiV12()
-    : pluginDir(QCoreApplication::applicationDirPath() + QStringLiteral("/lock/ylw-lock0918GaoJiV12"))
-{
-}
+YLWLock0918GaoJiV12::YLWLock0918GaoJiV12() : pluginDir(driverLibrary.pluginDir()) {}
 
 // The encoder is left open; releasing the library is all this model does at the end.
 YLWLock0918GaoJiV12::~YLWLock0918GaoJiV12()
@@ -49,7 +53,7 @@ bool YLWLock0918GaoJiV12::LoadDLL()
     if (hDll_)
         return true;
     LockFailure failure = LockFailure::Unknown;
-    hDll_ = VendorLibrary::loadOrTell(pluginDir + QStringLiteral("/proRFL.dll"), failure);
+    hDll_ = VendorLibrary::loadOrTell(pluginDir + QLatin1String(driverLibrary.file), failure);
     if (!hDll_)
         setFailure(failure);
     return hDll_ != nullptr;
@@ -78,7 +82,7 @@ bool YLWLock0918GaoJiV12::Init()
         AppLog(QStringLiteral("[INFO] Init: Failed to load DLL."));
         return false;
     }
-    const auto initializeUSB = required<decltype(ProRflApi::initializeUSB)>("initializeUSB");
+    const auto initializeUSB = required<decltype(ProRflApi::initializeUSB)>(initializeUsbExport);
     if (!initializeUSB) {
         AppLog(QStringLiteral("[ERROR] Init: Failed to initializeUSB."));
         return false;
@@ -91,7 +95,7 @@ char *YLWLock0918GaoJiV12::ReadCard(LockCard *)
 {
     if (!Init())
         return nullptr;
-    const auto readCard = required<decltype(ProRflApi::ReadCard)>("ReadCard");
+    const auto readCard = required<decltype(ProRflApi::ReadCard)>(readCardExport);
     if (!readCard)
         return nullptr;
     char cardData[cardDataSize] = {};
@@ -111,7 +115,7 @@ bool YLWLock0918GaoJiV12::WriteCard(LockCard *card)
     }
     if (!Init())
         return false;
-    const auto guestCard = required<decltype(ProRflApi::GuestCard)>("GuestCard");
+    const auto guestCard = required<decltype(ProRflApi::GuestCard)>(guestCardExport);
     if (!guestCard)
         return false;
 
@@ -143,7 +147,7 @@ bool YLWLock0918GaoJiV12::eraseCard(LockCard *card)
     }
     if (!Init())
         return false;
-    const auto cardErase = required<decltype(ProRflApi::CardErase)>("CardErase");
+    const auto cardErase = required<decltype(ProRflApi::CardErase)>(cardEraseExport);
     if (!cardErase)
         return false;
     char output[ProRflApi::OutputSize] = {};

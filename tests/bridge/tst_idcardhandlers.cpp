@@ -31,7 +31,9 @@ public:
     }
 };
 
-const IdCardDriverRegistrar<ScriptedReader> registrar("test-reader");
+// A scripted driver loads nothing; its library is a name only.
+const DriverLibrary noLibrary{"/idcard/test", "/none.dll", {}};
+const IdCardDriverRegistrar<ScriptedReader> registrar("test-reader", noLibrary);
 
 IdCardInfo guest()
 {

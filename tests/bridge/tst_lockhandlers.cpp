@@ -64,7 +64,9 @@ private:
     }
 };
 
-const LockDriverRegistrar<ScriptedLock> registrar("test-lock");
+// A scripted driver loads nothing; its library is a name only.
+const DriverLibrary noLibrary{"/lock/test", "/none.dll", {}};
+const LockDriverRegistrar<ScriptedLock> registrar("test-lock", noLibrary);
 
 QJsonObject lastAuditEntry()
 {

@@ -286,15 +286,23 @@ private slots:
         QVERIFY(boxes.messages().isEmpty());
     }
 
+    // The same driver refuses it again on the next operation, even one the exports bound before
+    // the missing one would serve.
     void aLibraryMissingAnExportIsRefused()
     {
         QVERIFY(PluginLibrary::install(HXLOCKSDK_INCOMPLETE, libraryPlace));
         LockCard card = guestCard();
         const auto lock = driver();
+        const QStringList refused{"[INFO] loadDLL: Failed to load DLL functions.",
+                                  "[INFO] Init: Failed to load DLL."};
         QVERIFY(!lock->WriteCard(&card));
         QCOMPARE(lockFailureKey(lock->failure()), QString("library-incompatible"));
-        QCOMPARE(LogFile::messages(), (QStringList{"[INFO] loadDLL: Failed to load DLL functions.",
-                                                   "[INFO] Init: Failed to load DLL."}));
+        QCOMPARE(LogFile::messages(), refused);
+
+        QVERIFY(!lock->WriteCard(&card));
+        QVERIFY(!lock->ClearCard(&card));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("library-incompatible"));
+        QCOMPARE(LogFile::messages(), refused + refused + refused);
         QVERIFY(boxes.messages().isEmpty());
         QCOMPARE(card.lockNo, QString("0305"));
     }
