@@ -63,7 +63,9 @@ const char *bindExports(const std::function<FARPROC(const char *)> &lookup, cons
             missing = name;
         return entry != nullptr;
     };
-    (bind(entries) && ...);
+    // An incomplete library leaves nothing bound, so no caller can reach a half-bound set.
+    if (!(bind(entries) && ...))
+        ((entries = nullptr), ...);
     return missing;
 }
 

@@ -125,6 +125,9 @@ bool LingBaoV42d::loadDLL()
     if (!complete) {
         AppLog(QStringLiteral("[ERROR] loadDLL: Failed to resolve DLL functions."));
         setFailure(LockFailure::LibraryIncompatible);
+        // Released at once, so that a later operation is refused again instead of calling into
+        // a library it took for complete.
+        FreeDLL(hDll_);
         return false;
     }
     AppLog(QStringLiteral("[INFO] loadDLL: DLL loaded successfully."));

@@ -264,14 +264,23 @@ private slots:
         QVERIFY(PluginLibrary::install(LCRFRW_INCOMPLETE, libraryPlace));
         QCOMPARE(failureOf("write", guestCard()), QString("library-incompatible"));
         const QStringList log = LogFile::messages();
-        QCOMPARE(
-            log.mid(0, 6),
-            (QStringList{"[INFO] LingBaoV42d: Constructor called.", "[INFO] WriteCard: Writing card.",
-                         "[INFO] loadDLL: Loading DLL.", "[ERROR] loadDLL: Failed to resolve DLL functions.",
-                         "[ERROR] Init: Failed to load DLL.",
-                         "[ERROR] WriteCard: Invalid lockCard or initialization failed."}));
-        QCOMPARE(log.last(), QString("[INFO] FreeDLL: DLL released."));
+        QCOMPARE(log.mid(0, 4),
+                 (QStringList{"[INFO] LingBaoV42d: Constructor called.", "[INFO] WriteCard: Writing card.",
+                              "[INFO] loadDLL: Loading DLL.",
+                              "[ERROR] loadDLL: Failed to resolve DLL functions."}));
+        QVERIFY(log.at(4).startsWith("[DEBUG] FreeDLL called: hDll_="));
+        QCOMPARE(log.mid(5, 3),
+                 (QStringList{"[INFO] FreeDLL: DLL released.", "[ERROR] Init: Failed to load DLL.",
+                              "[ERROR] WriteCard: Invalid lockCard or initialization failed."}));
         QVERIFY(boxes.messages().isEmpty());
+
+        // The same driver asked again loads the library again and is refused again.
+        const auto lock = driver();
+        LockCard card = guestCard();
+        QVERIFY(!lock->WriteCard(&card));
+        QVERIFY(!lock->ReadCard(&card));
+        QCOMPARE(lockFailureKey(lock->failure()), QString("library-incompatible"));
+        QCOMPARE(LogFile::messages().count("[ERROR] loadDLL: Failed to resolve DLL functions."), 3);
     }
 
     void aMissingLibraryIsShownAndACopiedInOneWorksAtOnce()
