@@ -29,7 +29,8 @@ const adelSession = { software: '18', server: 'db.hotel.local', username: 'front
                       port: '3', encoder: '0', tmencoder: '1' };
 
 // `device` is the simulator's folder, `sim` what its files say before the write, `library` the
-// export that answered last and its code; `box` whether the operator is shown the reason.
+// export that answered and its code (null: no library to call), `box` whether the operator is
+// shown the reason.
 const cases = [
     { lockVer: 'pld-v2025-prousb-20211115', cardInfo: { hotelId: '2001', lockNo: '00080801' },
       sim: { faults: { GuestCard: 8 } }, library: ['GuestCard', 8], box: false,
@@ -73,10 +74,12 @@ for (const failure of cases) {
                                   requestId });
         assert.equal(echoed.roomNo, stay.roomNo);
 
-        if (library) {
-            const [call, result] = library;
-            assert.equal(desk.journal(device).filter((entry) => entry.call === call).at(-1).result, result);
+        if (!library) {
+            assert.ok(!fs.existsSync(path.join(simDir, `${device}.journal.jsonl`)), 'no library was called');
+            return;
         }
+        const [call, result] = library;
+        assert.equal(desk.journal(device).filter((entry) => entry.call === call).at(-1).result, result);
     });
 }
 
