@@ -2,15 +2,13 @@
 // the operator a box, which the test answers as the operator would, with the Enter key.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { simulatedDesk } from './lib/desk.mjs';
 import { withoutErrorCode } from './lib/failure.mjs';
+import { dismissBox } from './lib/operatorbox.mjs';
 
-const run = promisify(execFile);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-tp-'));
 const simDir = path.join(scratch, 'sim');
 const home = path.join(scratch, 'home');
@@ -23,15 +21,6 @@ const desk = simulatedDesk({
     teardown: () => fs.rmSync(scratch, { recursive: true, force: true }),
 });
 const { call } = desk;
-
-// Waits for the program's "提示" box, then presses Enter on it; resolves with the box's window.
-async function dismissBox() {
-    const { stdout } = await run('xdotool', ['search', '--sync', '--name', '^提示$'], { timeout: 20000 });
-    const box = stdout.trim().split('\n')[0];
-    await run('xdotool', ['windowfocus', '--sync', box]);
-    await run('xdotool', ['key', 'Return']);
-    return box;
-}
 
 const models = [
     { lockVer: 'tas-rf50-v5.1', read: 'TP_ReadGuestCardEx2', cancel: 'TP_CancelCardEx2', box: '读取房卡失败，错误码：-1' },

@@ -1,0 +1,15 @@
+// The program's message boxes, answered as the operator would: the suite runs on a display, and
+// a box holds its request's reply until it is closed.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+// Waits for a box of that title, then presses Enter on it; resolves with the box's window.
+export async function dismissBox(title = '提示') {
+    const { stdout } = await run('xdotool', ['search', '--sync', '--name', `^${title}$`], { timeout: 20000 });
+    const box = stdout.trim().split('\n')[0];
+    await run('xdotool', ['windowfocus', '--sync', box]);
+    await run('xdotool', ['key', 'Return']);
+    return box;
+}
