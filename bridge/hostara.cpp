@@ -6,7 +6,6 @@
 #include "bridgereply.h"
 #include "deployment.h"
 #include "driverfactory.h"
-#include "logmask.h"
 #include "methodtable.h"
 #include "operatormessage.h"
 #include "originguard.h"
@@ -14,6 +13,7 @@
 #include "processuptime.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
+#include "requestdispatch.h"
 #include "systemopen.h"
 #include "ui_hostara.h"
 #include "updatemanager.h"
@@ -26,29 +26,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QGridLayout>
-#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QWebSocketServer>
 
 #include <optional>
-
-namespace {
-
-// A request text as the dispatcher reads it: the text up to a NUL as a JSON document; nothing
-// when it is not JSON.
-std::optional<QJsonObject> parseRequest(const QString &text)
-{
-    // QString's search for one character is vectorised; a byte array's is not.
-    const int nul = text.indexOf(QChar(0));
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QStringView(text).left(nul < 0 ? text.size() : nul).toUtf8(), &error);
-    if (document.isNull() || error.error != QJsonParseError::NoError)
-        return std::nullopt;
-    return document.object();
-}
-
-} // namespace
 
 Hostara::Hostara(QWidget *parent, quint16 channelPort, ReadInterval::Clock readClock)
     : QMainWindow(parent), m_continuousReads(std::move(readClock)),
@@ -193,21 +174,7 @@ quint16 Hostara::channelPort() const
 
 void Hostara::receiveMessage(const QString &msg)
 {
-    AppLog(maskCredentials(msg));
-
-    const std::optional<QJsonObject> parsed = parseRequest(msg);
-    if (!parsed)
-        return;
-
-    const QJsonObject &request = *parsed;
-    const QString method = request.value(QStringLiteral("method")).toString();
-    const MethodTable &table = methodTable();
-    const auto handler = table.constFind(method);
-    if (handler == table.constEnd()) {
-        sendReply(unsupportedMethodReply(method));
-        return;
-    }
-    (*handler)(*this, request);
+    dispatchMessage(msg, methodTable(), *this, [this](const QJsonObject &reply) { sendReply(reply); });
 }
 
 void Hostara::sendError(const QString &method, const QString &error)

@@ -1,0 +1,15 @@
+#include "requestdispatch.h"
+
+#include <QJsonDocument>
+
+std::optional<QJsonObject> parseRequest(const QString &text)
+{
+    // QString's search for one character is vectorised; a byte array's is not.
+    const int nul = text.indexOf(QChar(0));
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QStringView(text).left(nul < 0 ? text.size() : nul).toUtf8(), &error);
+    if (document.isNull() || error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document.object();
+}
