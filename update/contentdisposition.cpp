@@ -4,6 +4,8 @@
 
 namespace {
 
+const QString defaultFileName = QStringLiteral("hostara_update.exe");
+
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t';
@@ -124,4 +126,12 @@ QString contentDispositionFileName(const QByteArray &header)
         }
     }
     return plain;
+}
+
+QString downloadFileName(const QString &given)
+{
+    const QString name =
+        given.mid(qMax(given.lastIndexOf(QLatin1Char('/')), given.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const bool usable = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+    return usable ? name : defaultFileName;
 }
