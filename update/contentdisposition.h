@@ -10,6 +10,7 @@
 // returned as given: where it may be saved is the caller's concern.
 QString contentDispositionFileName(const QByteArray &header);
 
-// The last path segment of the name given, or the program's default name when that leaves none
-// usable, so a name like "../x" cannot place the file outside the download folder.
+// The last path segment of the name given, with "_" for each character a Windows file name cannot
+// hold, or the program's default name when that leaves none usable: a name like "../x" cannot
+// place the file outside the download folder.
 QString downloadFileName(const QString &given);

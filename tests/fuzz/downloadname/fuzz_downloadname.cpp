@@ -13,7 +13,8 @@ void checkSavedName(const QString &given, const QByteArray &input)
     FUZZ_CHECK(!name.isEmpty() && name != QLatin1String(".") && name != QLatin1String(".."), input);
     FUZZ_CHECK(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')), input);
     const QString path = QDir::cleanPath(QDir(QStringLiteral("/downloads")).filePath(name));
-    FUZZ_CHECK(path.startsWith(QLatin1String("/downloads/")) && path.count(QLatin1Char('/')) == 2, input);
+    FUZZ_CHECK(path.startsWith(QLatin1String("/downloads/")) && path.count(QLatin1Char('/')) == 2,
+               (given + QLatin1Char('\n') + path).toUtf8());
 }
 
 } // namespace
