@@ -33,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     updateSettingIni(QStringLiteral("style"), {{QStringLiteral("skin"), value}});
     StaticData::settingsMap.clear();
     StaticData reread;
-    FUZZ_CHECK(StaticData::settingsMap.value(QStringLiteral("skin")) == storableText(value), input);
+    const QString read = StaticData::settingsMap.value(QStringLiteral("skin"));
+    FUZZ_CHECK(read == storableText(value),
+               (read.toUtf8().toHex() + '\n' + storableText(value).toUtf8().toHex()));
     return 0;
 }
