@@ -6,7 +6,6 @@
 #include "bridgereply.h"
 #include "deployment.h"
 #include "driverfactory.h"
-#include "logmask.h"
 #include "methodtable.h"
 #include "operatormessage.h"
 #include "originguard.h"
@@ -14,6 +13,7 @@
 #include "processuptime.h"
 #include "qcefcontext.h"
 #include "qcefview.h"
+#include "requestdispatch.h"
 #include "systemopen.h"
 #include "ui_hostara.h"
 #include "updatemanager.h"
@@ -26,7 +26,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QGridLayout>
-#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QWebSocketServer>
 
@@ -34,20 +33,6 @@
 #include <utility>
 
 namespace {
-
-// A request text as the dispatcher reads it: the text up to a NUL as a JSON document; nothing
-// when it is not JSON.
-std::optional<QJsonObject> parseRequest(const QString &text)
-{
-    // QString's search for one character is vectorised; a byte array's is not.
-    const int nul = text.indexOf(QChar(0));
-    QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QStringView(text).left(nul < 0 ? text.size() : nul).toUtf8(), &error);
-    if (document.isNull() || error.error != QJsonParseError::NoError)
-        return std::nullopt;
-    return document.object();
-}
 
 // The request's "requestId" stands for replies sent while its handler runs; a request that starts
 // inside another's nested event loop hands the outer one back when it is done.
@@ -212,22 +197,11 @@ quint16 Hostara::channelPort() const
 
 void Hostara::receiveMessage(const QString &msg)
 {
-    AppLog(maskCredentials(msg));
-
-    const std::optional<QJsonObject> parsed = parseRequest(msg);
-    if (!parsed)
+    const std::optional<QJsonObject> request = readRequest(msg);
+    if (!request)
         return;
-
-    const QJsonObject &request = *parsed;
-    const RequestIdScope requestId(m_requestId, request);
-    const QString method = request.value(QStringLiteral("method")).toString();
-    const MethodTable &table = methodTable();
-    const auto handler = table.constFind(method);
-    if (handler == table.constEnd()) {
-        sendReply(unsupportedMethodReply(method));
-        return;
-    }
-    (*handler)(*this, request);
+    const RequestIdScope requestId(m_requestId, *request);
+    routeRequest(*request, methodTable(), *this, [this](const QJsonObject &reply) { sendReply(reply); });
 }
 
 void Hostara::sendError(const QString &method, const QString &error, const QString &errorCode)

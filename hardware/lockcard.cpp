@@ -5,6 +5,8 @@
 
 #include <QJsonDocument>
 
+#include <cmath>
+
 namespace {
 
 QString compact(const QJsonObject &object)
@@ -17,9 +19,9 @@ qint32 toInt32(const QJsonValue &value)
 {
     if (!value.isDouble())
         return 0;
+    // The range comes first: converting a double beyond every integer type is undefined.
     const double number = value.toDouble();
-    if (number != static_cast<double>(static_cast<qint64>(number)) || number < INT32_MIN ||
-        number > INT32_MAX)
+    if (!(number >= INT32_MIN && number <= INT32_MAX) || number != std::trunc(number))
         return 0;
     return static_cast<qint32>(number);
 }

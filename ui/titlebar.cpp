@@ -6,6 +6,7 @@
 #include "companionlauncher.h"
 #include "hardwarecatalogue.h"
 #include "hostara.h"
+#include "readermenu.h"
 #include "settingswriter.h"
 #include "staticdata.h"
 #include "stylemanager.h"
@@ -161,20 +162,8 @@ void TitleBar::idCardMenu()
     if (!brands)
         return;
 
-    qRegisterMetaType<QMap<QString, QString>>("QMap<QString,QString>");
-    // Submenus and entries belong to the main menu, which belongs to the title bar.
-    auto *mainMenu = new QMenu(this);
-    for (const ReaderBrand &brand : *brands) {
-        auto *brandMenu = new QMenu(brand.brandName, mainMenu);
-        for (const ReaderModel &model : brand.models) {
-            const QMap<QString, QString> choice = readerChoice(brand, model);
-            auto *entry = new QAction(model.verName, brandMenu);
-            entry->setData(QVariant::fromValue(choice));
-            brandMenu->addAction(entry);
-            connect(entry, &QAction::triggered, this, [this, choice] { onReaderChosen(choice); });
-        }
-        mainMenu->addMenu(brandMenu);
-    }
+    QMenu *mainMenu = buildReaderMenu(
+        *brands, this, [this](const QMap<QString, QString> &choice) { onReaderChosen(choice); });
     m_form->idCardButton->setMenu(mainMenu);
     m_form->idCardButton->setPopupMode(QToolButton::InstantPopup);
 }

@@ -4,6 +4,8 @@
 
 namespace {
 
+const QString defaultFileName = QStringLiteral("hostara_update.exe");
+
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t';
@@ -124,4 +126,17 @@ QString contentDispositionFileName(const QByteArray &header)
         }
     }
     return plain;
+}
+
+QString downloadFileName(const QString &given)
+{
+    QString name = given.mid(qMax(given.lastIndexOf(QLatin1Char('/')), given.lastIndexOf(QLatin1Char('\\'))) + 1);
+    // Windows cannot save a name holding one of these, and to Qt a name that begins with ":" is a
+    // path into its resources, not a file in the download folder.
+    for (QChar &c : name) {
+        if (c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c))
+            c = QLatin1Char('_');
+    }
+    const bool usable = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+    return usable ? name : defaultFileName;
 }

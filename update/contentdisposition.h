@@ -1,4 +1,4 @@
-// The file name a server gives a download in its Content-Disposition header (RFC 6266).
+// The file name a download is saved under, from what the server or the feed gives it.
 #pragma once
 
 #include <QByteArray>
@@ -9,3 +9,8 @@
 // valid UTF-8 and ISO-8859-1 otherwise); empty when the header names no file. The name is
 // returned as given: where it may be saved is the caller's concern.
 QString contentDispositionFileName(const QByteArray &header);
+
+// The last path segment of the name given, with "_" for each character a Windows file name cannot
+// hold, or the program's default name when that leaves none usable: a name like "../x" cannot
+// place the file outside the download folder.
+QString downloadFileName(const QString &given);

@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString defaultFileName = QStringLiteral("hostara_update.exe");
 const int transferTimeoutMs = 10000;
 // The program's own icon, where the program has its chrome resources.
 const QString programIcon = QStringLiteral(":/frameless_images/varnel.png");
@@ -33,7 +32,7 @@ quint32 secondsSinceEpoch()
 
 Downloader::Downloader(QWidget *parent)
     : QWidget(parent), m_downloadDir(QDir::homePath() + QStringLiteral("/Downloads/")),
-      m_fileName(defaultFileName), m_ui(new Ui::Downloader), m_manager(new QNetworkAccessManager)
+      m_fileName(downloadFileName(QString())), m_ui(new Ui::Downloader), m_manager(new QNetworkAccessManager)
 {
     m_ui->setupUi(this);
     setWindowIcon(QIcon());
@@ -83,14 +82,9 @@ void Downloader::setUrlId(const QString &url)
     m_urlId = url;
 }
 
-// The name comes from the server (Content-Disposition) or the feed: only its last path
-// segment is used, so a name like "../x" cannot place the file outside the download folder.
 void Downloader::setFileName(const QString &file)
 {
-    const QString name =
-        file.mid(qMax(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))) + 1);
-    const bool usable = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
-    m_fileName = usable ? name : defaultFileName;
+    m_fileName = downloadFileName(file);
 }
 
 void Downloader::setUserAgentString(const QString &agent)

@@ -3,13 +3,13 @@
 #include "applicationquit.h"
 #include "downloader.h"
 #include "operatormessage.h"
+#include "updatefeed.h"
 #include "version.h"
 #include "versioncompare.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrl>
@@ -94,15 +94,14 @@ void Updater::onReply(QNetworkReply *reply)
 
 void Updater::readFeed(const QJsonDocument &document)
 {
-    const QJsonObject entry =
-        document.object().value(QStringLiteral("updates")).toObject().value(m_platformKey).toObject();
-    m_openUrl = entry.value(QStringLiteral("open-url")).toString();
-    m_changelog = entry.value(QStringLiteral("changelog")).toString();
-    m_downloadUrl = entry.value(QStringLiteral("download-url")).toString();
-    m_latestVersion = entry.value(QStringLiteral("latest-version")).toString();
-    m_sha256 = entry.value(QStringLiteral("sha256")).toString();
-    if (entry.contains(QStringLiteral("mandatory-update")))
-        m_mandatoryUpdate = entry.value(QStringLiteral("mandatory-update")).toBool();
+    const UpdateFeedEntry entry = readUpdateFeed(document, m_platformKey);
+    m_openUrl = entry.openUrl;
+    m_changelog = entry.changelog;
+    m_downloadUrl = entry.downloadUrl;
+    m_latestVersion = entry.latestVersion;
+    m_sha256 = entry.sha256;
+    if (entry.mandatoryUpdate)
+        m_mandatoryUpdate = *entry.mandatoryUpdate;
 }
 
 void Updater::setUpdateAvailable(bool available)

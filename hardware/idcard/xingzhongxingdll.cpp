@@ -59,6 +59,19 @@ bool isPlainFileName(const QString &name)
 
 } // namespace
 
+void decodeSynCardData(const SynCardData &data, IdCardInfo *info)
+{
+    info->name = slotText(data.name).trimmed();
+    info->sex = slotText(data.sex).trimmed();
+    info->nation = slotText(data.nation).trimmed();
+    info->birthday = normalisedBirthday(slotText(data.born).trimmed());
+    info->address = slotText(data.address).trimmed();
+    info->idNumber = slotText(data.idNumber).trimmed();
+    info->department = slotText(data.department).trimmed();
+    info->validFrom = slotText(data.validFrom).trimmed();
+    info->validTo = slotText(data.validTo).trimmed();
+}
+
 XingZhongXingDLL::XingZhongXingDLL() : pluginDir(driverLibrary.pluginDir()) {}
 
 // The port is closed inside every read; only the library is left to release.
@@ -162,15 +175,7 @@ void XingZhongXingDLL::ReadCard(IdCardInfo *info)
         return;
     }
 
-    info->name = slotText(cardData.name).trimmed();
-    info->sex = slotText(cardData.sex).trimmed();
-    info->nation = slotText(cardData.nation).trimmed();
-    info->birthday = normalisedBirthday(slotText(cardData.born).trimmed());
-    info->address = slotText(cardData.address).trimmed();
-    info->idNumber = slotText(cardData.idNumber).trimmed();
-    info->department = slotText(cardData.department).trimmed();
-    info->validFrom = slotText(cardData.validFrom).trimmed();
-    info->validTo = slotText(cardData.validTo).trimmed();
+    decodeSynCardData(cardData, info);
 
     deleteLeftFiles();
     api.Syn_ClosePort(port);

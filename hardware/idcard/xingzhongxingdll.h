@@ -7,6 +7,27 @@
 #include <QObject>
 #include <QString>
 
+// What Syn_ReadMsg writes: fixed slots of NUL-terminated GBK text.
+struct SynCardData
+{
+    char name[32];
+    char sex[6];
+    char nation[20];
+    char born[18];
+    char address[72];
+    char idNumber[38];
+    char department[32];
+    char validFrom[18];
+    char validTo[18];
+    char reserved[38];
+    char photoFileName[255];
+};
+static_assert(sizeof(SynCardData) == 547, "the library writes 547 bytes");
+
+// The record's texts as the page gets them, trimmed, the birthday as yyyy-MM-dd ("0000-00-00"
+// when the record's is no date).
+void decodeSynCardData(const SynCardData &data, IdCardInfo *info);
+
 class XingZhongXingDLL : public QObject, public AbstractIdCard
 {
     Q_OBJECT
@@ -17,23 +38,6 @@ public:
     void ReadCard(IdCardInfo *info) override;
 
 private:
-    // What Syn_ReadMsg writes: fixed slots of NUL-terminated GBK text.
-    struct SynCardData
-    {
-        char name[32];
-        char sex[6];
-        char nation[20];
-        char born[18];
-        char address[72];
-        char idNumber[38];
-        char department[32];
-        char validFrom[18];
-        char validTo[18];
-        char reserved[38];
-        char photoFileName[255];
-    };
-    static_assert(sizeof(SynCardData) == 547, "the library writes 547 bytes");
-
     struct Api
     {
         int(WINAPI *Syn_FindUSBReader)() = nullptr;

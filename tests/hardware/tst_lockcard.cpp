@@ -47,6 +47,11 @@ private slots:
             << R"({"allowLockOut":false,"buildNo":"","cardNo":"","checkTime":false,"checkin":0,"dynamicParams":{},)"
                R"("expire":0,"floorNo":"","hotelId":"","lockNo":"","mac":"","replaceCard":false,"roomNo":""})"
             << R"({"allowLockOut":false,"checkTime":false,"replaceCard":false})";
+        QTest::newRow("numbers beyond every integer")
+            << R"({"checkin":1e308,"expire":-1e300})"
+            << R"({"allowLockOut":false,"buildNo":"","cardNo":"","checkTime":false,"checkin":0,"dynamicParams":{},)"
+               R"("expire":0,"floorNo":"","hotelId":"","lockNo":"","mac":"","replaceCard":false,"roomNo":""})"
+            << R"({"allowLockOut":false,"checkTime":false,"replaceCard":false})";
         QTest::newRow("whole numbers at the range ends")
             << R"({"checkin":2147483647,"expire":-2147483648})"
             << R"({"allowLockOut":false,"buildNo":"","cardNo":"","checkTime":false,"checkin":2147483647,)"

@@ -170,6 +170,12 @@ private slots:
         QTest::newRow("name with a Windows path stays in the folder")
             << QByteArray("attachment; filename=..\\..\\evil.exe") << false << "setup_1.exe"
             << "evil.exe";
+        QTest::newRow("name beginning with a colon stays a file in the folder")
+            << QByteArray("attachment; filename=\":evil.exe\"") << false << "setup_1.exe"
+            << "_evil.exe";
+        QTest::newRow("characters Windows forbids in a name")
+            << QByteArray("attachment; filename=\"a<b>c|d?e*f%01.exe\"") << false << "setup_1.exe"
+            << "a_b_c_d_e_f_.exe";
         QTest::newRow("parent folder as name")
             << QByteArray("attachment; filename=..") << false << "setup_1.exe"
             << "hostara_update.exe";
