@@ -17,12 +17,13 @@ const { QWebChannel } = require(path.join(binDir, 'html', 'qwebchannel.js'));
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Copies the program with everything it expects beside itself, so its log, settings and
-// simulator state stay out of the build tree and other tests.
+// simulator state stay out of the build tree and other tests. What a copy started from the build
+// tree itself left there (its log, settings and card audit trail) is not taken along.
 function copyProgram() {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-e2e-'));
     fs.cpSync(binDir, dir, {
         recursive: true,
-        filter: (source) => !/hostara_(log|exit|crash)\./.test(path.basename(source)),
+        filter: (source) => !/^(hostara_(log|exit|crash)\.|setting\.ini|card-audit)/.test(path.basename(source)),
     });
     return dir;
 }
