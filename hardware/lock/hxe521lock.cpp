@@ -195,17 +195,10 @@ bool HXE521Lock::loadDLL()
     if (!complete) {
         AppLog(QStringLiteral("[INFO] loadDLL: Failed to load DLL functions."));
         setFailure(LockFailure::LibraryIncompatible);
-        // Released at once with what was bound from it: the next operation loads it again and is
-        // refused again, rather than taking an incomplete library for a usable one.
+        // Released at once (an incomplete binding leaves nothing bound): the next operation loads
+        // it again and is refused again, rather than taking an incomplete library for a usable one.
         FreeLibrary(hDll_);
         hDll_ = nullptr;
-        getReaderPort = nullptr;
-        openPort = nullptr;
-        connectReader = nullptr;
-        closePort = nullptr;
-        readGuestCard = nullptr;
-        writeGuestCard = nullptr;
-        clearGuestCardFn = nullptr;
         return false;
     }
     AppLog(QStringLiteral("[INFO] loadDLL: Load DLL functions seccessful."));
