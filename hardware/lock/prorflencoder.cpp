@@ -1,6 +1,7 @@
 #include "prorflencoder.h"
 
 #include "applog.h"
+#include "guestcardcheck.h"
 
 #include <QDateTime>
 
@@ -130,8 +131,9 @@ bool ProRflEncoder::WriteCard(LockCard *card)
         setFailure(LockFailure::InvalidInput);
         return false;
     }
-    const std::optional<ProRflLockNo> lockNo =
-        acceptsLockNo(card->lockNo) ? proRflLockNo(card->lockNo) : std::nullopt;
+    const std::optional<ProRflLockNo> lockNo = guestCardComplete(*card) && acceptsLockNo(card->lockNo)
+                                                   ? proRflLockNo(card->lockNo)
+                                                   : std::nullopt;
     if (!lockNo) {
         setFailure(LockFailure::InvalidInput);
         return false;
