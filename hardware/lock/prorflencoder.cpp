@@ -131,9 +131,8 @@ bool ProRflEncoder::WriteCard(LockCard *card)
         setFailure(LockFailure::InvalidInput);
         return false;
     }
-    const std::optional<ProRflLockNo> lockNo = guestCardComplete(*card) && acceptsLockNo(card->lockNo)
-                                                   ? proRflLockNo(card->lockNo)
-                                                   : std::nullopt;
+    const std::optional<ProRflLockNo> lockNo =
+        guestCardComplete(*card) && acceptsLockNo(card->lockNo) ? proRflLockNo(card->lockNo) : std::nullopt;
     if (!lockNo) {
         setFailure(LockFailure::InvalidInput);
         return false;

@@ -1,8 +1,8 @@
 #include "ylwlock0918gaojiv12.h"
 
 #include "applog.h"
-#include "guestcardcheck.h"
 #include "driverfactory.h"
+#include "guestcardcheck.h"
 #include "prorflapi.h"
 #include "vendorlibrary.h"
 

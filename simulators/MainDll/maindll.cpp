@@ -102,7 +102,8 @@ int issueKey(const char *exportName, const char *room, const char *gate, const c
         // A duplicate is one more key for the guest in the room: there must be one checked in.
         const bool guestCheckedIn = std::any_of(issued.begin(), issued.end(), [&](const QJsonValue &entry) {
             const QJsonObject key = entry.toObject();
-            return key.value("room").toString() == *roomText && key.value("status").toInt() == MainDllCardValid;
+            return key.value("room").toString() == *roomText &&
+                   key.value("status").toInt() == MainDllCardValid;
         });
         if (!replace && !guestCheckedIn)
             return int(MainDllNoGuest);

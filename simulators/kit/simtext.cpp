@@ -26,7 +26,8 @@ bool isTimeText(const QByteArray &text, const QString &format)
         return false;
     if (format.startsWith(QLatin1String("yyyy")) || !format.startsWith(QLatin1String("yy")))
         return QDateTime::fromString(QString::fromLatin1(text), format).isValid();
-    return QDateTime::fromString(QStringLiteral("20") + QString::fromLatin1(text), QStringLiteral("yy") + format)
+    return QDateTime::fromString(QStringLiteral("20") + QString::fromLatin1(text),
+                                 QStringLiteral("yy") + format)
         .isValid();
 }
 

@@ -177,7 +177,8 @@ private slots:
         card.replaceCard = replaceCard;
         // A duplicate key is for the guest already checked in.
         if (call == "DupKey")
-            device.setState({{"issued", QJsonArray{QJsonObject{{"cardNo", 100001}, {"room", room}, {"status", 1}}}}});
+            device.setState(
+                {{"issued", QJsonArray{QJsonObject{{"cardNo", 100001}, {"room", room}, {"status", 1}}}}});
 
         QVERIFY(write(card));
         QCOMPARE(device.calls(), (QStringList{"Init", call, "EndSession"}));

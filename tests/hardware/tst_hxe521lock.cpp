@@ -134,7 +134,8 @@ private slots:
         QTest::addColumn<QString>("onCard");
         QTest::newRow("Chinese") << QStringLiteral("8楼0101") << QStringLiteral("8楼0101");
         // Twelve bytes would end in the middle of the eighth character.
-        QTest::newRow("cut at a character") << QStringLiteral("123号楼3层5号房") << QStringLiteral("123号楼3层5");
+        QTest::newRow("cut at a character")
+            << QStringLiteral("123号楼3层5号房") << QStringLiteral("123号楼3层5");
     }
 
     void lockNumbersTravelInGbk()

@@ -441,8 +441,10 @@ private slots:
     {
         QTest::addColumn<QString>("clientSecret");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("letters and digits") << "s3cret2001" << "s3cret2001";
-        QTest::newRow("form characters") << "a+b&c=d%e f" << "a%2Bb%26c%3Dd%25e%20f";
+        QTest::newRow("letters and digits") << "s3cret2001"
+                                            << "s3cret2001";
+        QTest::newRow("form characters") << "a+b&c=d%e f"
+                                         << "a%2Bb%26c%3Dd%25e%20f";
     }
 
     void credentialsReachTheCloudAsTheyAre()
@@ -456,8 +458,9 @@ private slots:
         QVERIFY(cloud->start());
         QVERIFY(cleared);
         QCOMPARE(requests.size(), 1);
-        QVERIFY2(requests[0]["body"].toString().startsWith("clientId=hotel-2001&clientSecret=" + sent + "&date="),
-                 qPrintable(requests[0]["body"].toString()));
+        QVERIFY2(
+            requests[0]["body"].toString().startsWith("clientId=hotel-2001&clientSecret=" + sent + "&date="),
+            qPrintable(requests[0]["body"].toString()));
     }
 
     // The cloud writes its Chinese texts as they are; every call that takes the configuration gets

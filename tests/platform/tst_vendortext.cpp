@@ -45,11 +45,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("maxBytes");
         QTest::addColumn<QByteArray>("gbk");
-        QTest::newRow("fits") << QStringLiteral("8楼01") << 10 << QByteArray("8\xc2\xa5" "01");
+        QTest::newRow("fits") << QStringLiteral("8楼01") << 10
+                              << QByteArray("8\xc2\xa5"
+                                            "01");
         QTest::newRow("ascii cut") << "000808012345" << 10 << QByteArray("0008080123");
         // The tenth byte would be the first half of the seventh character: nine bytes go.
-        QTest::newRow("half a character dropped")
-            << QStringLiteral("1号楼3层5号房") << 10 << QByteArray("1\xba\xc5\xc2\xa5" "3\xb2\xe3" "5");
+        QTest::newRow("half a character dropped") << QStringLiteral("1号楼3层5号房") << 10
+                                                  << QByteArray("1\xba\xc5\xc2\xa5"
+                                                                "3\xb2\xe3"
+                                                                "5");
         QTest::newRow("nothing fits") << QStringLiteral("房") << 1 << QByteArray();
     }
 

@@ -211,15 +211,17 @@ private slots:
         const QString tasFolder = root->path() + "/lock/tas-rf50-v5.1";
         QVERIFY(QDir().mkpath(tasFolder));
         QVERIFY(QFile::copy(TAS_BUILD, tasFolder + "/LockSDK.dll"));
-        const HMODULE tas = LoadLibraryExA(QString(tasFolder + "/LockSDK.dll").toLocal8Bit().constData(), nullptr,
-                                           LOAD_WITH_ALTERED_SEARCH_PATH);
+        const HMODULE tas = LoadLibraryExA(QString(tasFolder + "/LockSDK.dll").toLocal8Bit().constData(),
+                                           nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         QVERIFY(tas);
         const auto configure = reinterpret_cast<int(WINAPI *)(int)>(GetProcAddress(tas, "TP_Configuration"));
-        const auto make = reinterpret_cast<int(WINAPI *)(char *, const char *, const char *, const char *, int)>(
-            GetProcAddress(tas, "TP_MakeGuestCardEx"));
+        const auto make =
+            reinterpret_cast<int(WINAPI *)(char *, const char *, const char *, const char *, int)>(
+                GetProcAddress(tas, "TP_MakeGuestCardEx"));
         const auto read = reinterpret_cast<int(WINAPI *)(char *, char *, char *, char *, int *, int)>(
             GetProcAddress(tas, "TP_ReadGuestCardEx2"));
-        const auto cancel = reinterpret_cast<int(WINAPI *)(char *, int)>(GetProcAddress(tas, "TP_CancelCardEx2"));
+        const auto cancel =
+            reinterpret_cast<int(WINAPI *)(char *, int)>(GetProcAddress(tas, "TP_CancelCardEx2"));
         QCOMPARE(configure(5), int(LockSdkOk));
         char cardNo[20] = {}, lockNo[20] = {}, checkin[30] = {}, expire[30] = {};
         int flags = 0;
@@ -227,8 +229,8 @@ private slots:
         QCOMPARE(read(cardNo, lockNo, checkin, expire, &flags, extra), result);
         QCOMPARE(cancel(cardNo, extra), result);
         // A refused cancel leaves the guest card on the encoder.
-        QCOMPARE(read(cardNo, lockNo, checkin, expire, &flags, 500), result == LockSdkOk ? int(LockSdkNoCard)
-                                                                                           : int(LockSdkOk));
+        QCOMPARE(read(cardNo, lockNo, checkin, expire, &flags, 500),
+                 result == LockSdkOk ? int(LockSdkNoCard) : int(LockSdkOk));
         FreeLibrary(tas);
     }
 

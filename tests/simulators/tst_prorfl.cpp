@@ -196,10 +196,11 @@ private slots:
         const int ok = ProRflOk;
         const int bad = ProRflBadArgument;
         QTest::newRow("well formed") << 1 << int('1') << 0 << 0 << b << e << QByteArray("0101") << ok;
-        QTest::newRow("replace 0 as a character") << 1 << int('0') << 0 << 1 << b << e << QByteArray("0101") << ok;
+        QTest::newRow("replace 0 as a character")
+            << 1 << int('0') << 0 << 1 << b << e << QByteArray("0101") << ok;
         // A PLD build has no lock-out option: only the YLW build takes one, as a character.
-        QTest::newRow("lock-out as a character") << 1 << int('1') << int('1') << 0 << b << e << QByteArray("0101")
-                                                 << bad;
+        QTest::newRow("lock-out as a character")
+            << 1 << int('1') << int('1') << 0 << b << e << QByteArray("0101") << bad;
         QTest::newRow("lock-out 1") << 1 << int('1') << 1 << 0 << b << e << QByteArray("0101") << bad;
         QTest::newRow("lock-out 2") << 1 << int('1') << 2 << 0 << b << e << QByteArray("0101") << bad;
         QTest::newRow("first argument 2")
@@ -245,7 +246,8 @@ private slots:
         ylwEncoder.api.initializeUSB(1);
         LockNo lock("0101");
         char output[256] = {};
-        QCOMPARE(ylwEncoder.api.GuestCard(1, 77, 5, '1', lockOut, 1, "2412121400", "2412131200", lock.bytes, output),
+        QCOMPARE(ylwEncoder.api.GuestCard(1, 77, 5, '1', lockOut, 1, "2412121400", "2412131200", lock.bytes,
+                                          output),
                  result);
     }
 
