@@ -158,8 +158,11 @@ private slots:
         QCOMPARE(api.InitCardEncoder(hotelInfo), int(CeOk));
         QJsonObject state = device->state();
         state["present"] = false;
+        state["card"] = QJsonObject{{"hotelId", "H1"}, {"mac", "A1B2C3D4E5F6"}};
         device->setState(state);
         QCOMPARE(api.ClearCard(hotelInfo), int(CeTimedOut));
+        QCOMPARE(api.WriteCard(hotelInfo, 1, 2, "A1B2C3D4E5F6", 1893456000, 0), int(CeTimedOut));
+        QCOMPARE(device->state(), state); // the card's state is not touched
     }
 
     void anyExportAnswersItsFault()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -242,6 +243,7 @@ private slots:
         QCOMPARE(sdk->write("8301"), int(LockSdkNoCard));
         QCOMPARE(readCard(*sdk).result, int(LockSdkNoCard));
         QCOMPARE(sdk->cancel(cardNo), int(LockSdkNoCard));
+        QCOMPARE(device().state(), (QJsonObject{{"present", false}})); // the card's state is not touched
     }
 };
 
