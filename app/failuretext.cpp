@@ -5,6 +5,7 @@
 namespace {
 
 FailureText *current = nullptr;
+int asides = 0;
 
 // A few callers write the tag with a colon after it ("[ERROR]: hotelId is empty.").
 QString withoutTag(const QString &message, QLatin1String tag)
@@ -17,6 +18,16 @@ QString withoutTag(const QString &message, QLatin1String tag)
 }
 
 } // namespace
+
+FailureText::Aside::Aside()
+{
+    ++asides;
+}
+
+FailureText::Aside::~Aside()
+{
+    --asides;
+}
 
 FailureText::FailureText() : m_outer(current)
 {
@@ -37,11 +48,13 @@ QString FailureText::text(const QString &fallback) const
 
 void FailureText::logged(const QString &message)
 {
-    if (!current)
+    if (!current || asides > 0)
         return;
     for (const QLatin1String tag : {QLatin1String("[ERROR]"), QLatin1String("[CRITICAL]")}) {
         if (message.startsWith(tag)) {
-            const QString text = withoutTag(message, tag);
+            // A line that goes on with details (the credentials a request lacked) gives its first
+            // line: the details are for the log, not for the page.
+            const QString text = withoutTag(message, tag).section(QLatin1Char('\n'), 0, 0);
             if (!text.isEmpty())
                 current->m_logged = text;
             return;
@@ -51,7 +64,7 @@ void FailureText::logged(const QString &message)
 
 void FailureText::shown(const QString &text)
 {
-    if (current && !current->m_wasShown) {
+    if (current && asides == 0 && !current->m_wasShown) {
         current->m_shown = text;
         current->m_wasShown = true;
     }

@@ -14,9 +14,20 @@ public:
     FailureText(const FailureText &) = delete;
     FailureText &operator=(const FailureText &) = delete;
 
-    // The first operator message, else the last "[ERROR]" or "[CRITICAL]" line without its tag,
-    // else fallback.
+    // The first operator message, else the first line of the last "[ERROR]" or "[CRITICAL]" line
+    // without its tag, else fallback.
     QString text(const QString &fallback) const;
+
+    // While an Aside exists, what is shown or logged is a warning met along the way, not why the
+    // request failed: it never becomes the reply's reason.
+    class Aside
+    {
+    public:
+        Aside();
+        ~Aside();
+        Aside(const Aside &) = delete;
+        Aside &operator=(const Aside &) = delete;
+    };
 
     // Called by the diagnostic log and the operator-message seam for every line and message.
     static void logged(const QString &message);

@@ -32,6 +32,22 @@ std::optional<QByteArray> toGbk(const QString &text)
     return bytes;
 }
 
+std::optional<QByteArray> toGbk(const QString &text, int maxBytes)
+{
+    if (!toGbk(text))
+        return std::nullopt;
+    QByteArray bytes;
+    for (int i = 0; i < text.size();) {
+        const int width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const std::optional<QByteArray> character = toGbk(text.mid(i, width));
+        if (bytes.size() + character->size() > maxBytes)
+            break;
+        bytes += *character;
+        i += width;
+    }
+    return bytes;
+}
+
 QString fromGbk(const char *bytes, int length)
 {
     if (!bytes)

@@ -13,6 +13,9 @@ namespace VendorText {
 
 // The text in GBK; empty optional when a character has no GBK form.
 std::optional<QByteArray> toGbk(const QString &text);
+// The same, cut to at most maxBytes at a character boundary: a buffer never ends in half a
+// character. Empty optional when any character of the whole text has no GBK form.
+std::optional<QByteArray> toGbk(const QString &text, int maxBytes);
 // Decodes up to the first NUL, or length bytes when length is not negative.
 QString fromGbk(const char *bytes, int length = -1);
 QString fromGbk(const QByteArray &bytes);

@@ -2,6 +2,8 @@
 
 #include "applog.h"
 #include "driverfactory.h"
+#include "failuretext.h"
+#include "guestcardcheck.h"
 #include "operatormessage.h"
 #include "systemerror.h"
 #include "vendorlibrary.h"
@@ -332,7 +334,12 @@ void adel_v71::prepare(const LockCard *card)
         hDll_ = nullptr;
         return;
     }
-    setConnectionParams(card);
+    {
+        // Parameters left out are shown, yet the session is tried with them all the same: what
+        // ends the request, if anything does, comes later and is its reason.
+        const FailureText::Aside aside;
+        setConnectionParams(card);
+    }
 
     AppLog(QStringLiteral("[DEBUG] Initializing lock system with parameters:"));
     AppLog(QStringLiteral("  Software Type: %1").arg(softwareType));
@@ -381,8 +388,10 @@ char *adel_v71::ReadCard(LockCard *card)
     const int result =
         readCard(room, nullptr, startTime, nullptr, nullptr, nullptr, nullptr, &cardNo, &cardStatus);
     AppLog(QStringLiteral("[DEBUG] ReadCard: Read card result: ") + QString::number(result));
-    if (!succeeded(result))
+    if (!succeeded(result)) {
+        AppLog(QStringLiteral("[ERROR] ReadCard: ") + errorText(result));
         return nullptr;
+    }
 
     card->roomNo = VendorText::fromGbk(room, sizeof room);
     card->lockNo = card->roomNo;
@@ -394,8 +403,10 @@ char *adel_v71::ReadCard(LockCard *card)
 
 bool adel_v71::WriteCard(LockCard *card)
 {
-    const std::optional<QByteArray> room =
-        card ? roomText(card->lockNo, QStringLiteral("WriteCard")) : std::optional<QByteArray>();
+    // A lock number of nothing would be padded to the room "000000".
+    const std::optional<QByteArray> room = card && guestCardComplete(*card)
+                                               ? roomText(card->lockNo, QStringLiteral("WriteCard"))
+                                               : std::optional<QByteArray>();
     if (card && !room) {
         setFailure(LockFailure::InvalidInput);
         return false;
@@ -430,7 +441,11 @@ bool adel_v71::ClearCard(LockCard *card)
         AppLog(QStringLiteral("[ERROR] ClearCard: Failed to resolve EraseCard function."));
         return false;
     }
-    return succeeded(eraseCard(0, 0, 0));
+    const int result = eraseCard(0, 0, 0);
+    if (succeeded(result))
+        return true;
+    AppLog(QStringLiteral("[ERROR] ClearCard: ") + errorText(result));
+    return false;
 }
 
 bool adel_v71::CancelCard(LockCard *card)
@@ -453,5 +468,9 @@ bool adel_v71::CancelCard(LockCard *card)
         setFailure(LockFailure::InvalidInput);
         return false;
     }
-    return succeeded(lostCard(room->constData(), static_cast<int>(cardNo)));
+    const int result = lostCard(room->constData(), static_cast<int>(cardNo));
+    if (succeeded(result))
+        return true;
+    AppLog(QStringLiteral("[ERROR] CancelCard: ") + errorText(result));
+    return false;
 }

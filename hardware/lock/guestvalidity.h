@@ -18,5 +18,6 @@ struct GuestValidity
 QString encoderHourText(qint32 secondsSinceEpoch);
 
 // Short stays count in hours, stays from 63 hours in days and from 1512 hours in months, each
-// rounded up to a whole unit.
+// rounded up to a whole unit; any stay of positive length is at least one unit long. The texts'
+// two-digit years are years 2000 to 2099.
 GuestValidity guestValidity(qint32 checkin, qint32 expire);

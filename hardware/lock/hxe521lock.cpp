@@ -2,6 +2,7 @@
 
 #include "applog.h"
 #include "driverfactory.h"
+#include "guestcardcheck.h"
 #include "guestvalidity.h"
 #include "operatormessage.h"
 #include "vendorlibrary.h"
@@ -259,7 +260,7 @@ char *HXE521Lock::ReadCard(LockCard *)
     }
 
     const QString start = VendorText::fromLatin1(startTime, sizeof startTime);
-    fresh.lockNo = VendorText::fromLatin1(lockNo, sizeof lockNo);
+    fresh.lockNo = VendorText::fromGbk(lockNo, sizeof lockNo);
     fresh.cardNo = VendorText::fromLatin1(cardNo, sizeof cardNo);
     fresh.checkin = toEpochSeconds(cardStart(start));
     fresh.expire = cardExpire(fresh.checkin, unit, length).value_or(0);
@@ -278,11 +279,17 @@ bool HXE521Lock::WriteCard(LockCard *card)
         setFailure(LockFailure::InvalidInput);
         return false;
     }
+    const std::optional<QByteArray> lockNoText =
+        guestCardComplete(*card) ? gbkLockNo(card->lockNo, lockNoBufferSize - 1) : std::nullopt;
+    if (!lockNoText) {
+        setFailure(LockFailure::InvalidInput);
+        return false;
+    }
     if (!Init())
         return false;
 
     const GuestValidity validity = guestValidity(card->checkin, card->expire);
-    const QByteArray lockNo = fixedBuffer(card->lockNo.toUtf8(), lockNoBufferSize - 1);
+    const QByteArray lockNo = fixedBuffer(*lockNoText, lockNoBufferSize - 1);
     const QByteArray cardNo =
         fixedBuffer(card->cardNo.isEmpty() ? cardNoWhenNone : card->cardNo.toUtf8(), cardNoBufferSize - 1);
     // Digits only, so the encoder's code page always carries them.
@@ -311,7 +318,7 @@ bool HXE521Lock::WriteCard(LockCard *card)
         AppLog(QStringLiteral("[INFO] WriteCard: ReadGuestCard function failed."));
         return false;
     }
-    card->lockNo = VendorText::fromLatin1(readLockNo, sizeof readLockNo);
+    card->lockNo = VendorText::fromGbk(readLockNo, sizeof readLockNo);
     card->cardNo = VendorText::fromLatin1(readCardNo, sizeof readCardNo);
     card->checkin = startTextToTime(VendorText::fromLatin1(readStart, sizeof readStart));
     card->replaceCard = replace == 1;

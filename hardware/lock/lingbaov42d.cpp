@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "driverfactory.h"
 #include "freedll.h"
+#include "guestcardcheck.h"
 #include "guestvalidity.h"
 #include "operatormessage.h"
 #include "vendorlibrary.h"
@@ -213,7 +214,7 @@ char *LingBaoV42d::ReadCard(LockCard *card)
         return nullptr;
     }
 
-    card->lockNo = VendorText::fromLatin1(lockNo, sizeof lockNo);
+    card->lockNo = VendorText::fromGbk(lockNo, sizeof lockNo);
     card->cardNo = VendorText::fromLatin1(cardNo, sizeof cardNo);
     const QByteArray json = lockCardSummary(*card).toUtf8();
     CloseCom();
@@ -223,6 +224,13 @@ char *LingBaoV42d::ReadCard(LockCard *card)
 bool LingBaoV42d::WriteCard(LockCard *card)
 {
     AppLog(QStringLiteral("[INFO] WriteCard: Writing card."));
+    // An empty lock number is the library's erase: a guest card is never written without one.
+    const std::optional<QByteArray> lockNoBytes =
+        card && guestCardComplete(*card) ? gbkLockNo(card->lockNo, lockNoBufferSize - 1) : std::nullopt;
+    if (card && !lockNoBytes) {
+        setFailure(LockFailure::InvalidInput);
+        return false;
+    }
     if (!card)
         setFailure(LockFailure::InvalidInput);
     if (!card || !Init()) {
@@ -231,8 +239,7 @@ bool LingBaoV42d::WriteCard(LockCard *card)
     }
 
     char lockNo[lockNoBufferSize] = {};
-    const QByteArray lockNoBytes = card->lockNo.toUtf8().left(lockNoBufferSize - 1);
-    std::memcpy(lockNo, lockNoBytes.constData(), static_cast<size_t>(lockNoBytes.size()));
+    std::memcpy(lockNo, lockNoBytes->constData(), static_cast<size_t>(lockNoBytes->size()));
 
     const GuestValidity validity = guestValidity(card->checkin, card->expire);
     if (validity.valid) {

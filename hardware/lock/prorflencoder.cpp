@@ -1,6 +1,7 @@
 #include "prorflencoder.h"
 
 #include "applog.h"
+#include "guestcardcheck.h"
 
 #include <QDateTime>
 
@@ -131,7 +132,7 @@ bool ProRflEncoder::WriteCard(LockCard *card)
         return false;
     }
     const std::optional<ProRflLockNo> lockNo =
-        acceptsLockNo(card->lockNo) ? proRflLockNo(card->lockNo) : std::nullopt;
+        guestCardComplete(*card) && acceptsLockNo(card->lockNo) ? proRflLockNo(card->lockNo) : std::nullopt;
     if (!lockNo) {
         setFailure(LockFailure::InvalidInput);
         return false;

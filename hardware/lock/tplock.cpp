@@ -1,6 +1,7 @@
 #include "tplock.h"
 
 #include "applog.h"
+#include "guestcardcheck.h"
 #include "operatormessage.h"
 #include "tpcard.h"
 #include "vendorlibrary.h"
@@ -163,6 +164,10 @@ bool TpLock::WriteCard(LockCard *card)
 {
     if (!card) {
         AppLog(QStringLiteral("[ERROR] WriteCard: Invalid lockCard pointer."));
+        setFailure(LockFailure::InvalidInput);
+        return false;
+    }
+    if (!guestCardComplete(*card)) {
         setFailure(LockFailure::InvalidInput);
         return false;
     }

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QUrl>
 
 namespace {
 
@@ -176,11 +177,25 @@ QString errorMessage(int code)
     return message;
 }
 
-// The credentials go into the form as they are, without percent-encoding, as the cloud expects.
+// An application/x-www-form-urlencoded value: a "+", "&", "=" or "%" in a secret reaches the cloud's
+// form parser as itself. Letters and digits go byte for byte.
+QByteArray formValue(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
 QByteArray requestBody(const QString &clientId, const QString &clientSecret)
 {
-    return "clientId=" + clientId.toUtf8() + "&clientSecret=" + clientSecret.toUtf8() +
+    return "clientId=" + formValue(clientId) + "&clientSecret=" + formValue(clientSecret) +
            "&date=" + QByteArray::number(QDateTime::currentSecsSinceEpoch()) + "000";
+}
+
+// A credential as the log shows it: the secret never, an empty one as "(empty)".
+QString loggedCredential(const QString &value, bool secret)
+{
+    if (value.isEmpty())
+        return QStringLiteral("(empty)");
+    return secret ? QStringLiteral("***") : value;
 }
 
 } // namespace
@@ -291,11 +306,6 @@ std::optional<QString> TTV3DLL::requestHotelInfo(const QString &clientId, const 
     const QString hotelInfo = document.object().value(hotelInfoKey).toString();
     if (hotelInfo.isEmpty())
         return std::nullopt;
-    // The card functions take the configuration as Latin-1; one they cannot take is not applied.
-    if (!VendorText::toLatin1(hotelInfo)) {
-        AppLog(QStringLiteral("[ERROR] fetchHotelInfo: hotelInfo holds characters beyond Latin-1."));
-        return std::nullopt;
-    }
     return hotelInfo;
 }
 
@@ -355,11 +365,10 @@ std::optional<QByteArray> TTV3DLL::prepare(LockCard *card, bool logCredentials)
     if (clientId.isEmpty() || clientSecret.isEmpty()) {
         setFailure(LockFailure::InvalidInput);
         lastError = QStringLiteral("clientId 或 clientSecret 为空");
-        // The secret never reaches the log, whatever it holds.
         AppLog(QStringLiteral("[ERROR] ") + lastError +
-               (logCredentials
-                    ? QStringLiteral("\nclientId: ") + clientId + QStringLiteral("\nclientSecret: ***")
-                    : QString()));
+               (logCredentials ? QStringLiteral("\nclientId: ") + loggedCredential(clientId, false) +
+                                     QStringLiteral("\nclientSecret: ") + loggedCredential(clientSecret, true)
+                               : QString()));
         return std::nullopt;
     }
     if (requestBody(clientId, clientSecret).size() >= maxBodyLength) {
@@ -371,9 +380,10 @@ std::optional<QByteArray> TTV3DLL::prepare(LockCard *card, bool logCredentials)
         fail(hotelInfoFailure);
         return std::nullopt;
     }
-    const std::optional<QByteArray> hotelInfo =
-        VendorText::toLatin1(StaticData::settingsMap.value(hotelInfoKey));
-    if (!hotelInfo || hotelInfo->isEmpty()) {
+    // The cloud's configuration goes to every card call exactly as the cloud sent it, as it went
+    // to the encoder's configuration: the bytes of its UTF-8 text.
+    const QByteArray hotelInfo = StaticData::settingsMap.value(hotelInfoKey).toUtf8();
+    if (hotelInfo.isEmpty()) {
         setFailure(LockFailure::CloudFailed);
         fail(hotelInfoFailure);
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "applog.h"
 #include "driverfactory.h"
+#include "guestcardcheck.h"
 #include "prorflapi.h"
 #include "vendorlibrary.h"
 
@@ -108,7 +109,8 @@ char *YLWLock0918GaoJiV12::ReadCard(LockCard *)
 
 bool YLWLock0918GaoJiV12::WriteCard(LockCard *card)
 {
-    const std::optional<ProRflLockNo> lockNo = card ? proRflLockNo(card->lockNo) : std::nullopt;
+    const std::optional<ProRflLockNo> lockNo =
+        card && guestCardComplete(*card) ? proRflLockNo(card->lockNo) : std::nullopt;
     if (!lockNo) {
         setFailure(LockFailure::InvalidInput);
         return false;

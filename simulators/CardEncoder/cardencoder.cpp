@@ -33,6 +33,12 @@ QString latin1(const char *text)
     return QString::fromLatin1(text, static_cast<int>(strnlen(text, maxText)));
 }
 
+// The configuration is UTF-8 wherever it is passed.
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text, static_cast<int>(strnlen(text, maxText)));
+}
+
 QString hotelOf(const QString &hotelInfo)
 {
     const QJsonDocument document = QJsonDocument::fromJson(hotelInfo.toUtf8());
@@ -55,7 +61,7 @@ int connected(const QJsonObject &state)
 }
 
 // What every card operation checks first: a connected, configured encoder, the hotel's own
-// configuration, and a card lying on it.
+// configuration exactly as the encoder took it, and a card lying on it.
 int onCard(SimDevice &device, const char *hotelInfo, const std::function<int(const QJsonObject &)> &operation)
 {
     const QJsonObject state = device.state();
@@ -66,11 +72,13 @@ int onCard(SimDevice &device, const char *hotelInfo, const std::function<int(con
         return CeNotConfigured;
     if (!hotelInfo)
         return CeBadArgument;
-    const QString hotel = hotelOf(latin1(hotelInfo));
+    const QString hotel = hotelOf(utf8(hotelInfo));
     if (hotel.isEmpty())
         return CeBadHotelInfo;
     if (hotel != configuredHotel)
         return CeOtherHotel;
+    if (utf8(hotelInfo) != state.value("hotelInfo").toString())
+        return CeBadHotelInfo;
     if (!simkit::cardPresent(state))
         return CeTimedOut;
     return operation(state.value("card").toObject());
@@ -106,8 +114,7 @@ SIM_EXPORT int WINAPI CE_DisconnectComm()
 // The configuration arrives as UTF-8.
 SIM_EXPORT int WINAPI CE_InitCardEncoder(const char *hotelInfo)
 {
-    const QString text =
-        hotelInfo ? QString::fromUtf8(hotelInfo, static_cast<int>(strnlen(hotelInfo, maxText))) : QString();
+    const QString text = hotelInfo ? utf8(hotelInfo) : QString();
     return simkit::run("CE_InitCardEncoder", {hotelInfo ? QJsonValue(text) : QJsonValue()},
                        [&](SimDevice &device) {
                            if (connected(device.state()) != CeOk)
@@ -145,7 +152,7 @@ SIM_EXPORT int WINAPI CE_WriteCard(const char *hotelInfo, int building, int floo
             if (building < 0 || building > 254 || floor < 0 || floor > 255 || !mac ||
                 !macForm.match(latin1(mac)).hasMatch() || expire <= 0 || allowLockOut > 1)
                 return int(CeBadArgument);
-            const QJsonObject card{{"hotelId", hotelOf(latin1(hotelInfo))},
+            const QJsonObject card{{"hotelId", hotelOf(utf8(hotelInfo))},
                                    {"mac", latin1(mac).toUpper()},
                                    {"buildNo", building},
                                    {"floorNo", floor},
@@ -225,7 +232,7 @@ SIM_EXPORT int WINAPI CE_InitConstructionCard(const char *hotelInfo)
     return simkit::run("CE_InitConstructionCard", {argument(hotelInfo)}, [&](SimDevice &device) {
         return onCard(device, hotelInfo, [&](const QJsonObject &) {
             update(device, "card",
-                   QJsonObject{{"hotelId", hotelOf(latin1(hotelInfo))}, {"construction", true}});
+                   QJsonObject{{"hotelId", hotelOf(utf8(hotelInfo))}, {"construction", true}});
             return int(CeOk);
         });
     });

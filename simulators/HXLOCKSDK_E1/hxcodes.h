@@ -11,7 +11,7 @@ enum HxResult : int {
     HxReaderError = 26,   // a card call before HXSDK_ConnectReader (or after HXSDK_ClosePort)
     HxCardDataError = 29, // an empty or too long card number, a replace flag other than 0 or 1
     HxNewCard = 31,       // reading a blank card
-    HxBadLockNo = 34,     // an empty or too long lock number
+    HxBadLockNo = 34,     // an empty or too long lock number, or bytes that are no GBK text
     HxBadTime = 35,       // a start time that is not "yyMMddHH"
     HxBadArgument = 36,   // a null pointer, a mode or a fixed argument with another value
     HxBadUnit = 38,       // a unit other than 0, 1 or 2

@@ -97,7 +97,7 @@ SIM_EXPORT int WINAPI HXSDK_ReadGuestCard(char *lockNo, char *startTime, int *un
             if (!state.contains("guest"))
                 return int(HxNewCard);
             const QJsonObject guest = state.value("guest").toObject();
-            simkit::copyText(lockNo, lockNoBufferSize, guest.value("lockNo").toString().toLatin1());
+            simkit::copyText(lockNo, lockNoBufferSize, simkit::toGbk(guest.value("lockNo").toString()));
             simkit::copyText(startTime, startBufferSize, guest.value("start").toString().toLatin1());
             simkit::copyText(cardNo, cardNoBufferSize, guest.value("cardNo").toString().toLatin1());
             *unit = guest.value("unit").toInt();
@@ -125,7 +125,8 @@ SIM_EXPORT int WINAPI HXSDK_WriteGuestCard(const char *lockNo, const char *start
                 return int(HxBadArgument);
             const QByteArray lock = simkit::inputText(lockNo, lockNoBufferSize);
             const QByteArray card = simkit::inputText(cardNo, cardNoBufferSize);
-            if (lock.isEmpty() || lock.size() >= lockNoBufferSize)
+            const std::optional<QString> lockText = simkit::fromGbk(lock);
+            if (lock.isEmpty() || lock.size() >= lockNoBufferSize || !lockText)
                 return int(HxBadLockNo);
             if (card.isEmpty() || card.size() >= cardNoBufferSize || (replace != 0 && replace != 1))
                 return int(HxCardDataError);
@@ -136,7 +137,7 @@ SIM_EXPORT int WINAPI HXSDK_WriteGuestCard(const char *lockNo, const char *start
                 return int(HxBadUnit);
             if (length < 1)
                 return int(HxBadLength);
-            state.insert("guest", QJsonObject{{"lockNo", QString::fromLatin1(lock)},
+            state.insert("guest", QJsonObject{{"lockNo", *lockText},
                                               {"start", QString::fromLatin1(start)},
                                               {"unit", unit},
                                               {"length", length},

@@ -65,7 +65,7 @@ SIM_EXPORT int tem_readdoorcard_sdk(char *lockNo, char *cardNo, int flag)
                 if (flag != 0)
                     return int(LcrfrwBadFunction);
                 const QJsonObject guest = state.value("guest").toObject();
-                simkit::copyText(lockNo, numberBufferSize, guest.value("lockNo").toString().toLatin1());
+                simkit::copyText(lockNo, numberBufferSize, simkit::toGbk(guest.value("lockNo").toString()));
                 simkit::copyText(cardNo, numberBufferSize,
                                  state.value("cardNo").toString(defaultCardNo).toLatin1());
                 return int(LcrfrwOk);
@@ -99,12 +99,13 @@ SIM_EXPORT int tem_writedoorcard13_sdk(const char *lockNo, const char *startTime
                 return int(LcrfrwOk);
             }
             const QByteArray lock = simkit::inputText(lockNo, numberBufferSize);
-            if (lock.size() >= numberBufferSize)
+            const std::optional<QString> lockText = simkit::fromGbk(lock);
+            if (lock.size() >= numberBufferSize || !lockText)
                 return int(LcrfrwBadLockNo);
             const QByteArray start = simkit::inputText(startTime, maxStartText);
             if (!simkit::isTimeText(start, "yyMMddHH") || unit < 0 || unit > 2 || length < 1)
                 return int(LcrfrwBadData);
-            state.insert("guest", QJsonObject{{"lockNo", QString::fromLatin1(lock)},
+            state.insert("guest", QJsonObject{{"lockNo", *lockText},
                                               {"start", QString::fromLatin1(start)},
                                               {"unit", unit},
                                               {"length", length},

@@ -10,5 +10,5 @@ enum LcrfrwResult : int {
     LcrfrwWrongPort = 5,    // mif_selecom on another port than the encoder's
     LcrfrwNoCard = 16,      // no card lies on the encoder
     LcrfrwBadFunction = 20, // a fixed argument with another value, or an export this simulator does not model
-    LcrfrwBadLockNo = 130,  // a lock number longer than ten characters
+    LcrfrwBadLockNo = 130,  // a lock number longer than ten bytes, or bytes that are no GBK text
 };

@@ -24,6 +24,8 @@ constexpr int cardNoBufferSize = 20;
 constexpr int lockNoBufferSize = 20;
 constexpr int timeBufferSize = 30;
 constexpr int configurationValue = 5;
+// The one value the extended build's further argument takes.
+constexpr int extendedCallValue = 500;
 const char defaultCardNo[] = "3F8A21C7";
 
 // Configured per loaded copy and process, as the encoder's port is opened.
@@ -70,6 +72,15 @@ int onCard(SimDevice &device, char *cardNo, const std::function<int(QJsonObject 
     return operation(state);
 }
 
+bool extendedArgumentsValid(const QJsonArray &extra)
+{
+    for (const QJsonValue &argument : extra) {
+        if (argument.toInt() != extendedCallValue)
+            return false;
+    }
+    return true;
+}
+
 // The read exports of both builds; extra holds the arguments that only one build takes.
 int readGuestCard(const char *exportName, const QJsonArray &extra, char *cardNo, char *lockNo, char *checkin,
                   char *expire, int *flags)
@@ -79,6 +90,8 @@ int readGuestCard(const char *exportName, const QJsonArray &extra, char *cardNo,
     for (const QJsonValue &argument : extra)
         args.append(argument);
     return simkit::run(exportName, args, [&](SimDevice &device) {
+        if (!extendedArgumentsValid(extra))
+            return int(LockSdkBadArgument);
         return onCard(device, cardNo, [&](QJsonObject &state) {
             if (!lockNo || !checkin || !expire || !flags)
                 return int(LockSdkBadArgument);
@@ -101,6 +114,8 @@ int cancelCard(const char *exportName, const QJsonArray &extra, char *cardNo)
     for (const QJsonValue &argument : extra)
         args.append(argument);
     return simkit::run(exportName, args, [&](SimDevice &device) {
+        if (!extendedArgumentsValid(extra))
+            return int(LockSdkBadArgument);
         return onCard(device, cardNo, [&](QJsonObject &state) {
             state.remove("guest");
             device.setState(state);

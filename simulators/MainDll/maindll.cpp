@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -98,6 +99,14 @@ int issueKey(const char *exportName, const char *room, const char *gate, const c
             return int(MainDllNoCard);
 
         QJsonArray issued = state.value("issued").toArray();
+        // A duplicate is one more key for the guest in the room: there must be one checked in.
+        const bool guestCheckedIn = std::any_of(issued.begin(), issued.end(), [&](const QJsonValue &entry) {
+            const QJsonObject key = entry.toObject();
+            return key.value("room").toString() == *roomText &&
+                   key.value("status").toInt() == MainDllCardValid;
+        });
+        if (!replace && !guestCheckedIn)
+            return int(MainDllNoGuest);
         if (replace) {
             for (QJsonValueRef entry : issued) {
                 QJsonObject key = entry.toObject();

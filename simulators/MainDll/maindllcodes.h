@@ -12,6 +12,7 @@ enum MainDllResult : int {
     MainDllNoSession = 20,    // a card call before Init
     MainDllUnsupported = 21,  // a lock software type this library does not serve
     MainDllConnection = 22,   // the lock system's database cannot be reached (no server, no user)
+    MainDllNoGuest = 25,      // DupKey for a room where no guest is checked in (no valid key issued)
     MainDllNoSuchCard = 27,   // a card number the system never issued for that room
     MainDllBadRoom = 29,      // an empty or over-long room text
     MainDllBadTimeRange = 30, // the key ends before it begins

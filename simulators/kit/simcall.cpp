@@ -34,6 +34,11 @@ SimDevice thisDevice()
     return SimDevice(simDir.isEmpty() ? directory : simDir, QFileInfo(directory).fileName());
 }
 
+QString thisDeviceName()
+{
+    return QFileInfo(libraryDirectory()).fileName();
+}
+
 QJsonValue text(const char *buffer, std::size_t maxBytes)
 {
     if (!buffer)

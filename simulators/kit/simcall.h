@@ -20,6 +20,9 @@ namespace simkit {
 // library file name never share a card.
 SimDevice thisDevice();
 
+// The plug-in folder this copy was loaded from: the model whose vendor build it stands for.
+QString thisDeviceName();
+
 // An input buffer as the journal shows it: the text it holds, never reading past maxBytes.
 QJsonValue text(const char *buffer, std::size_t maxBytes);
 // An output buffer as the journal shows it.

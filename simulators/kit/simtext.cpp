@@ -1,5 +1,7 @@
 #include "simtext.h"
 
+#include "vendortext.h"
+
 #include <QDateTime>
 
 #include <cstring>
@@ -20,7 +22,26 @@ void copyText(char *buffer, int bufferSize, const QByteArray &text)
 
 bool isTimeText(const QByteArray &text, const QString &format)
 {
-    return text.size() == format.size() && QDateTime::fromString(QString::fromLatin1(text), format).isValid();
+    if (text.size() != format.size())
+        return false;
+    if (format.startsWith(QLatin1String("yyyy")) || !format.startsWith(QLatin1String("yy")))
+        return QDateTime::fromString(QString::fromLatin1(text), format).isValid();
+    return QDateTime::fromString(QStringLiteral("20") + QString::fromLatin1(text),
+                                 QStringLiteral("yy") + format)
+        .isValid();
+}
+
+std::optional<QString> fromGbk(const QByteArray &bytes)
+{
+    const QString text = VendorText::fromGbk(bytes);
+    if (VendorText::toGbk(text) != bytes)
+        return std::nullopt;
+    return text;
+}
+
+QByteArray toGbk(const QString &text)
+{
+    return VendorText::toGbk(text).value_or(QByteArray());
 }
 
 } // namespace simkit

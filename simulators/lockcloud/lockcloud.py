@@ -2,9 +2,10 @@
 """A stand-in for the lock vendor's cloud: the HTTPS service the tt-e3 encoder driver fetches
 its hotel configuration from, on this machine, for tests and for trying the encoder by hand.
 
-POST /v3/hotel/getInfo with the form body "clientId=...&clientSecret=...&date=..." answers
-{"hotelInfo": "<configuration as JSON text>"} for the credentials it was started with and 401
-with an error object otherwise. The options make it misbehave the way a real service may.
+POST /v3/hotel/getInfo with the form body "clientId=...&clientSecret=...&date=..." (read as
+application/x-www-form-urlencoded, as the real service's form parser reads it: "+" is a space,
+"%XX" a byte) answers {"hotelInfo": "<configuration as JSON text>"} for the credentials it was
+started with and 401 with an error object otherwise. The options make it misbehave the way a real service may.
 
 Its certificate is self-signed and made on first start in --cert-dir (openssl), never shipped:
 point the program's HOSTARA_LOCK_CLOUD_CA at <cert-dir>/cert.pem and HOSTARA_LOCK_CLOUD_HOST at
@@ -20,6 +21,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 INFO_PATH = '/v3/hotel/getInfo'
@@ -39,10 +41,9 @@ def make_certificate(cert_dir, host):
 
 
 def form_fields(body):
-    """The form as the driver sends it: name=value pairs joined by "&", nothing percent-encoded."""
+    """The form decoded as a standard form parser decodes it; the first of repeated names counts."""
     fields = {}
-    for pair in body.split('&'):
-        name, _, value = pair.partition('=')
+    for name, value in urllib.parse.parse_qsl(body, keep_blank_values=True):
         fields.setdefault(name, value)
     return fields
 
@@ -82,9 +83,11 @@ class Handler(BaseHTTPRequestHandler):
         elif (fields.get('clientId'), fields.get('clientSecret')) != (options.client_id, options.client_secret):
             self.send(401, json.dumps({'code': 401, 'message': 'invalid clientId or clientSecret'}))
         else:
+            # The real service writes its Chinese texts as they are, without "\\u" escapes.
+            raw = options.raw_text
             info = json.dumps({'hotelId': options.hotel_id, 'hotelName': options.hotel_name,
-                               'issuedAt': fields.get('date', '')})
-            answer = json.dumps({'code': 0, 'hotelInfo': info})
+                               'issuedAt': fields.get('date', '')}, ensure_ascii=not raw)
+            answer = json.dumps({'code': 0, 'hotelInfo': info}, ensure_ascii=not raw)
             if options.body_size is not None:
                 answer = padded(answer, options.body_size)
             self.send(200, answer)
@@ -145,6 +148,8 @@ def main():
     parser.add_argument('--delay', type=float, default=0, help='seconds to wait before answering')
     parser.add_argument('--status', type=int, default=200, help='answer every request with this status')
     parser.add_argument('--body-size', type=int, help='pad a good answer to exactly this many bytes')
+    parser.add_argument('--raw-text', action='store_true',
+                        help='write the hotel name in hotelInfo as raw UTF-8 text, not as \\u escapes')
     parser.add_argument('--not-json', action='store_true', help='answer with a text that is not JSON')
     parser.add_argument('--hang-up', action='store_true', help='close the connection instead of answering')
     options = parser.parse_args()

@@ -36,7 +36,7 @@ void putCard(SimDevice &device, const QByteArray &data)
     device.setState({{"present", true}, {"data", QString::fromLatin1(data)}});
 }
 
-// The flags arrive as the character codes of "0" and "1"; the lock-out flag also as 0 or 1.
+// The flags arrive as the character codes of "0" and "1".
 std::optional<bool> characterFlag(int value)
 {
     if (value == '0' || value == '1')
@@ -44,11 +44,15 @@ std::optional<bool> characterFlag(int value)
     return std::nullopt;
 }
 
+// The YLW build takes the lock-out flag as a character code like the other flags; the PLD builds
+// have no lock-out option and take only 0 in its place.
 std::optional<bool> lockOutFlag(int value)
 {
-    if (value == 0 || value == 1)
-        return value == 1;
-    return characterFlag(value);
+    if (simkit::thisDeviceName() == QLatin1String("ylw-lock0918GaoJiV12"))
+        return characterFlag(value);
+    if (value == 0)
+        return false;
+    return std::nullopt;
 }
 
 // A card operation on the open encoder: the checks every one of them makes first.

@@ -225,6 +225,12 @@ private slots:
             << clear << QStringList() << QStringList{"[ERROR]: hotelId is empty."}
             << LockFailure::InvalidInput << "hotelId is empty."
             << "invalid-input";
+        // The lines after the first hold details for the log, such as what a request's credentials were.
+        QTest::newRow("read: the first line of a line with details")
+            << read << QStringList()
+            << QStringList{"[ERROR] clientId 或 clientSecret 为空\nclientId: (empty)\nclientSecret: ***"}
+            << LockFailure::InvalidInput << "clientId 或 clientSecret 为空"
+            << "invalid-input";
         QTest::newRow("cancel: nothing said")
             << cancel << QStringList() << QStringList{"[INFO] CancelCard: busy."} << LockFailure::Unknown
             << "Failed to cancel card."

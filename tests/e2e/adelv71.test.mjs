@@ -30,11 +30,11 @@ test('a guest card is written, read back, cancelled and cleared on the adel lock
                      { succeed: true, method: 'cancelLockCard' });
     assert.deepEqual(withoutErrorCode(await call({ method: 'cancelLockCard', lockVer,
                                                    cardInfo: { ...card, cardNo: '100002' } })),
-                     { succeed: false, method: 'cancelLockCard', error: 'Failed to cancel card.' });
+                     { succeed: false, method: 'cancelLockCard', error: 'CancelCard: 没有此卡记录' });
     assert.deepEqual(await call({ method: 'clearLockCard', lockVer, cardInfo: connection }),
                      { succeed: true, method: 'clearLockCard' });
     assert.deepEqual(withoutErrorCode(await call({ method: 'readLockCard', lockVer, cardInfo: connection })),
-                     { succeed: false, method: 'readLockCard', error: 'Failed to read card.' });
+                     { succeed: false, method: 'readLockCard', error: 'ReadCard: 卡是空白卡或插卡错误' });
 
     assert.doesNotMatch(desk.program.logText(), /pw-never-logged/);
     assert.doesNotMatch(desk.journalText(lockVer), /pw-never-logged/);

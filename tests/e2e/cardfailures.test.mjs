@@ -30,7 +30,7 @@ const adelSession = { software: '18', server: 'db.hotel.local', username: 'front
 
 // `device` is the simulator's folder, `sim` what its files say before the write, `library` the
 // export that answered and its code (null: no library to call), `box` whether the operator is
-// shown the reason.
+// shown a box (true: titled "提示", or the box's title), `note` what sets the case apart.
 const cases = [
     { lockVer: 'pld-v2025-prousb-20211115', cardInfo: { hotelId: '2001', lockNo: '00080801' },
       sim: { faults: { GuestCard: 8 } }, library: ['GuestCard', 8], box: false,
@@ -40,6 +40,10 @@ const cases = [
       error: '制卡失败，错误码：-1', errorCode: 'no-card' },
     { lockVer: 'adel-v7.1', cardInfo: { ...adelSession, lockNo: '808' },
       sim: { state: { present: false } }, library: ['NewKey', 3], box: false,
+      error: 'WriteCard: 无卡', errorCode: 'no-card' },
+    // The box about the missing password is a warning along the way; the card missing ends the write.
+    { lockVer: 'adel-v7.1', note: 'after a parameter warning', cardInfo: { ...adelSession, password: '', lockNo: '808' },
+      sim: { state: { present: false } }, library: ['NewKey', 3], box: '错误',
       error: 'WriteCard: 无卡', errorCode: 'no-card' },
     { lockVer: 'lingbao-v4.2d', cardInfo: { lockNo: '00080801' },
       sim: { state: { port: 5 } }, library: ['mif_selecom', 5], box: true,
@@ -61,14 +65,15 @@ const cases = [
 ];
 
 for (const failure of cases) {
-    const { lockVer, device = lockVer, cardInfo, sim, library, box, errorCode } = failure;
-    test(`${lockVer}: a refused write says why, with the key ${errorCode} and the request's requestId`, async () => {
+    const { lockVer, device = lockVer, cardInfo, sim, library, box, errorCode, note } = failure;
+    const which = note ? `${lockVer} (${note})` : lockVer;
+    test(`${which}: a refused write says why, with the key ${errorCode} and the request's requestId`, async () => {
         for (const [kind, content] of Object.entries(sim))
             fs.writeFileSync(path.join(simDir, `${device}.${kind}.json`), JSON.stringify(content));
         const requestId = `write-${lockVer}`;
         desk.page.send({ method: 'writeLockCard', lockVer, requestId, cardInfo: { ...stay, ...cardInfo } });
         if (box)
-            await dismissBox();
+            await dismissBox(box === true ? undefined : box);
         const { cardInfo: echoed, ...reply } = await desk.page.nextReply();
         assert.deepEqual(reply, { succeed: false, method: 'writeLockCard', error: failure.error, errorCode,
                                   requestId });
@@ -80,6 +85,42 @@ for (const failure of cases) {
         }
         const [call, result] = library;
         assert.equal(desk.journal(device).filter((entry) => entry.call === call).at(-1).result, result);
+    });
+}
+
+// A guest card without its lock number or its start is refused by every model that keys its
+// cards by lock number and stamps their start, before the encoder is touched and with no box: an
+// empty lock number is an erase to some libraries, a start of 0 reads back as 1970 or 2070. tt-e3
+// keys its cards by MAC and keeps its own rules.
+const keyedModels = [
+    ['pld-v2025-prousb-20211115', { hotelId: '2001' }],
+    ['pld-proRFL-V10-57', { hotelId: '2001' }],
+    ['ylw-lock0918GaoJiV12', { hotelId: '2001', cardNo: '5' }],
+    ['tas-rf50-v5.1', {}],
+    ['ygs-rf50-v4.82', {}],
+    ['adel-v7.1', adelSession],
+    ['lingbao-v4.2d', {}],
+    ['hx-e521', { cardNo: '' }],
+];
+const incompleteCards = [
+    ['an empty lock number', { lockNo: '  ' }, 'WriteCard: lock number missing'],
+    ['no checkin', { lockNo: '00080801', checkin: 0 }, 'WriteCard: checkin missing'],
+];
+const callCount = (device) => {
+    const journal = path.join(simDir, `${device}.journal.jsonl`);
+    return fs.existsSync(journal) ? desk.journal(device).length : 0;
+};
+
+for (const [lockVer, cardInfo] of keyedModels) {
+    test(`${lockVer}: a guest card without its lock number or its start never reaches the encoder`, async () => {
+        for (const [what, missing, error] of incompleteCards) {
+            const calls = callCount(lockVer);
+            desk.page.send({ method: 'writeLockCard', lockVer, cardInfo: { ...stay, ...cardInfo, ...missing } });
+            const { cardInfo: echoed, ...reply } = await desk.page.nextReply();
+            assert.deepEqual(reply, { succeed: false, method: 'writeLockCard', error, errorCode: 'invalid-input' },
+                             what);
+            assert.equal(callCount(lockVer), calls, `${what}: no library call`);
+        }
     });
 }
 

@@ -71,6 +71,24 @@ test('a guest card is written, read back and cleared on the simulated encoder', 
     assert.equal((await page.call({ method: 'readLockCard', lockVer, cardInfo: { hotelId: '77' } })).succeed, false);
 });
 
+// The LingBao library takes an empty lock number for the erase of the card on the encoder.
+test('lingbao: a write without a lock number is refused and the guest card on the encoder stays', async () => {
+    const lingbao = 'lingbao-v4.2d';
+    const stay = { roomNo: '808', checkin: 1733990400, expire: 1734076800, replaceCard: true };
+    const written = await page.call({ method: 'writeLockCard', lockVer: lingbao, cardInfo: { ...stay, lockNo: '00080801' } });
+    assert.equal(written.succeed, true);
+    const state = path.join(scratch, `${lingbao}.state.json`);
+    const guestCard = fs.readFileSync(state, 'utf8');
+
+    const { cardInfo, ...reply } = await page.call({ method: 'writeLockCard', lockVer: lingbao,
+                                                     cardInfo: { ...stay, lockNo: '' } });
+    assert.deepEqual(reply, { succeed: false, method: 'writeLockCard', error: 'WriteCard: lock number missing',
+                              errorCode: 'invalid-input' });
+    assert.equal(cardInfo.lockNo, '');
+    assert.equal(fs.readFileSync(state, 'utf8'), guestCard);
+    assert.match(program.logText(), /\[ERROR\] WriteCard: lock number missing/);
+});
+
 test('the local store lands in the settings file beside the program', async () => {
     await page.send({ method: 'setLocalStorage', gcode: 'G-17', hcode: 'H-3', token: 'secret-token', env: 'staging' });
     const settings = path.join(program.dir, 'localdata', 'setting.ini');

@@ -175,12 +175,27 @@ private slots:
         LockCard card = adelCard(lockNo);
         card.allowLockOut = allowLockOut;
         card.replaceCard = replaceCard;
+        // A duplicate key is for the guest already checked in.
+        if (call == "DupKey")
+            device.setState(
+                {{"issued", QJsonArray{QJsonObject{{"cardNo", 100001}, {"room", room}, {"status", 1}}}}});
 
         QVERIFY(write(card));
         QCOMPARE(device.calls(), (QStringList{"Init", call, "EndSession"}));
         QCOMPARE(argsOf(call), (QJsonArray{room, gate, keyTime, QJsonValue(), QJsonValue(), 1, "<out>",
                                            QJsonValue(), QJsonValue()}));
         QCOMPARE(device.state()["card"].toObject()["room"].toString(), room);
+    }
+
+    // The lock system issues a duplicate only for a guest it has checked in.
+    void aDuplicateKeyForARoomWithoutAGuestIsRefused()
+    {
+        LockCard card = adelCard("1203");
+        card.replaceCard = false;
+        QCOMPARE(failureOf("write", card), QString("refused"));
+        QCOMPARE(LogFile::messages().filter("[ERROR]"),
+                 QStringList{"[ERROR] WriteCard: 没有客人在住/指定客人不存在"});
+        QVERIFY(!device.state().contains("card"));
     }
 
     void writeReadCancelAndClear()

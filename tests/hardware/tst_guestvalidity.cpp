@@ -44,12 +44,14 @@ private slots:
         QTest::newRow("1512 hours") << checkin << checkin + 1512 * hour << true << 1512 << 2 << 3;
         QTest::newRow("1513 hours") << checkin << checkin + 1513 * hour << true << 1513 << 2 << 3;
         QTest::newRow("expiry first") << checkin << checkin - 5 * hour << true << -5 << 0 << -5;
-        QTest::newRow("same hour") << checkin << checkin + 59 * 60 << true << 0 << 0 << 0;
+        // A stay inside one clock hour is still a stay: one hour, never a card of length 0.
+        QTest::newRow("inside one hour") << checkin + 10 * 60 << checkin + 50 * 60 << true << 1 << 0 << 1;
+        QTest::newRow("same second") << checkin << checkin << true << 0 << 0 << 0;
         // The texts carry no minutes: 16:59 to 18:00 counts from 16 to 18.
         QTest::newRow("minutes dropped") << checkin + 59 * 60 << checkin + 2 * hour << true << 2 << 0 << 2;
-        // The texts read back in the 1900s, which had no 29 February 1900.
-        QTest::newRow("invalid time")
-            << leapDay2000Noon << leapDay2000Noon + 24 * hour << false << 0 << 0 << -1;
+        // "00" is the year 2000, whose 29 February exists; read as 1900 the day would not.
+        QTest::newRow("two-digit year of this century")
+            << leapDay2000Noon << leapDay2000Noon + 24 * hour << true << 24 << 0 << 24;
     }
 
     void unitAndLength()

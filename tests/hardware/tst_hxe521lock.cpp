@@ -126,6 +126,54 @@ private slots:
         QTEST(card.expire, "echoedExpire");
     }
 
+    // Lock numbers reach the library in GBK, cut where a character ends, and come back the same way
+    // both in the write's echo and in a read.
+    void lockNumbersTravelInGbk_data()
+    {
+        QTest::addColumn<QString>("lockNo");
+        QTest::addColumn<QString>("onCard");
+        QTest::newRow("Chinese") << QStringLiteral("8楼0101") << QStringLiteral("8楼0101");
+        // Twelve bytes would end in the middle of the eighth character.
+        QTest::newRow("cut at a character")
+            << QStringLiteral("123号楼3层5号房") << QStringLiteral("123号楼3层5");
+    }
+
+    void lockNumbersTravelInGbk()
+    {
+        QFETCH(QString, lockNo);
+        QFETCH(QString, onCard);
+        LockCard card = guestCard(lockNo);
+        QVERIFY(driver()->WriteCard(&card));
+        QCOMPARE(card.lockNo, onCard);
+        QCOMPARE(device.state()["guest"].toObject()["lockNo"].toString(), onCard);
+        QCOMPARE(read()["lockNo"].toString(), onCard);
+    }
+
+    // A card without its lock number or start, or with a lock number GBK cannot carry, never
+    // reaches the encoder.
+    void incompleteCardsAreRefusedBeforeTheEncoder_data()
+    {
+        QTest::addColumn<QString>("lockNo");
+        QTest::addColumn<qint32>("start");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no lock number") << " " << checkin << "[ERROR] WriteCard: lock number missing";
+        QTest::newRow("no checkin") << "0305" << 0 << "[ERROR] WriteCard: checkin missing";
+        QTest::newRow("not GBK") << QStringLiteral("101호") << checkin
+                                 << QStringLiteral("[ERROR] WriteCard: lock number cannot be encoded: 101호");
+    }
+
+    void incompleteCardsAreRefusedBeforeTheEncoder()
+    {
+        QFETCH(QString, lockNo);
+        QFETCH(qint32, start);
+        LockCard card = guestCard(lockNo);
+        card.checkin = start;
+        QCOMPARE(failureOf("write", card), QString("invalid-input"));
+        QVERIFY(device.calls().isEmpty());
+        QVERIFY(boxes.messages().isEmpty());
+        QTEST(LogFile::messages().filter("[ERROR]").join('\n'), "line");
+    }
+
     void aReadBuildsTheRecordFromTheCard()
     {
         LockCard card = guestCard("0305", "", 63);

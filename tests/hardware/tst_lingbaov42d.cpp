@@ -151,6 +151,72 @@ private slots:
         QTEST(device.state()["guest"].toObject()["lockNo"].toString(), "sentLockNo");
     }
 
+    // The library takes an empty lock number for the erase: such a card, or one without its start,
+    // never reaches the encoder.
+    void anIncompleteGuestCardIsRefusedBeforeTheEncoder_data()
+    {
+        QTest::addColumn<QString>("lockNo");
+        QTest::addColumn<qint32>("start");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no lock number") << "" << checkin << "[ERROR] WriteCard: lock number missing";
+        QTest::newRow("blank lock number") << "   " << checkin << "[ERROR] WriteCard: lock number missing";
+        QTest::newRow("no checkin") << "0305" << 0 << "[ERROR] WriteCard: checkin missing";
+    }
+
+    void anIncompleteGuestCardIsRefusedBeforeTheEncoder()
+    {
+        QFETCH(QString, lockNo);
+        QFETCH(qint32, start);
+        device.setState({{"guest", QJsonObject{{"lockNo", "0101"}, {"start", "24121216"}}}});
+        LockCard card = guestCard(lockNo);
+        card.checkin = start;
+        QCOMPARE(failureOf("write", card), QString("invalid-input"));
+        QVERIFY2(device.calls().isEmpty(), "the encoder is not touched");
+        QVERIFY(boxes.messages().isEmpty());
+        QTEST(LogFile::messages().filter("[ERROR]").join('\n'), "line");
+        QCOMPARE(device.state()["guest"].toObject()["lockNo"].toString(), QString("0101"));
+    }
+
+    // Lock numbers reach the library in GBK, cut where a character ends, and read back the same way.
+    void lockNumbersTravelInGbk_data()
+    {
+        QTest::addColumn<QString>("lockNo");
+        QTest::addColumn<QString>("onCard");
+        QTest::newRow("Chinese") << QStringLiteral("8楼0101") << QStringLiteral("8楼0101");
+        // Ten bytes would end in the middle of the seventh character.
+        QTest::newRow("cut at a character") << QStringLiteral("1号楼3层5号房") << QStringLiteral("1号楼3层5");
+    }
+
+    void lockNumbersTravelInGbk()
+    {
+        QFETCH(QString, lockNo);
+        QFETCH(QString, onCard);
+        QVERIFY(write(guestCard(lockNo)));
+        QCOMPARE(device.state()["guest"].toObject()["lockNo"].toString(), onCard);
+        LockCard request;
+        QCOMPARE(readCard(&request)["lockNo"].toString(), onCard);
+        QCOMPARE(request.lockNo, onCard);
+    }
+
+    void aLockNumberGbkCannotCarryIsRefused()
+    {
+        QCOMPARE(failureOf("write", guestCard(QStringLiteral("101호"))), QString("invalid-input"));
+        QVERIFY(device.calls().isEmpty());
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // A stay that ends inside the clock hour it starts in is one hour long, not a card of length 0.
+    void aStayInsideOneClockHourLastsOneHour()
+    {
+        LockCard card = guestCard("0305");
+        card.checkin = checkin + 10 * 60;
+        card.expire = checkin + 50 * 60;
+        QVERIFY(write(card));
+        const QJsonArray args = argsOf("tem_writedoorcard13_sdk");
+        QCOMPARE(args[3].toInt(), 0);
+        QCOMPARE(args[4].toInt(), 1);
+    }
+
     void cancelLogsItsLineAndThenThoseOfClear()
     {
         LockCard card;

@@ -142,11 +142,19 @@ private slots:
     void timesAreLocalTimeTexts()
     {
         LockCard card = guestCard();
-        card.checkin = 0;
+        card.checkin += 7 * 60;
         card.replaceCard = false;
         QVERIFY(write(card));
-        QCOMPARE(argsOf("GuestCard")[6].toString(), QString("7001010800"));
+        QCOMPARE(argsOf("GuestCard")[6].toString(), QString("2412121607"));
+        QCOMPARE(argsOf("GuestCard")[7].toString(), QString("2412131600"));
         QCOMPARE(argsOf("GuestCard")[3].toInt(), int('0'));
+
+        // A start of 0 would be written as 1970, read back by the card as 2070.
+        device.clearJournal();
+        card.checkin = 0;
+        QVERIFY(!write(card));
+        QVERIFY(device.journal().isEmpty());
+        QCOMPARE(LogFile::messages().filter("[ERROR]"), QStringList{"[ERROR] WriteCard: checkin missing"});
     }
 
     void failuresAfterOpeningCloseTheEncoder_data()

@@ -408,12 +408,12 @@ private slots:
         QTest::newRow("read, no secret")
             << "read"
             << "hotel-2001" << QString()
-            << "[ERROR] clientId 或 clientSecret 为空\nclientId: hotel-2001\nclientSecret: ***";
+            << "[ERROR] clientId 或 clientSecret 为空\nclientId: hotel-2001\nclientSecret: (empty)";
         QTest::newRow("read, no id")
             << "read"
             << ""
             << "top-secret"
-            << "[ERROR] clientId 或 clientSecret 为空\nclientId: \nclientSecret: ***";
+            << "[ERROR] clientId 或 clientSecret 为空\nclientId: (empty)\nclientSecret: ***";
         QTest::newRow("write, no id") << "write" << QString() << "top-secret"
                                       << "[ERROR] clientId 或 clientSecret 为空";
         // The fixed part of the form is 42 characters long: 158 more make it 200.
@@ -434,6 +434,55 @@ private slots:
         QVERIFY(!LogFile::text().contains("top-secret"));
         QVERIFY(device.journal().isEmpty());
         QVERIFY(cloud->requests().isEmpty());
+    }
+
+    // The form is read by a standard form parser: what a secret holds must reach it as it is.
+    void credentialsReachTheCloudAsTheyAre_data()
+    {
+        QTest::addColumn<QString>("clientSecret");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("letters and digits") << "s3cret2001"
+                                            << "s3cret2001";
+        QTest::newRow("form characters") << "a+b&c=d%e f"
+                                         << "a%2Bb%26c%3Dd%25e%20f";
+    }
+
+    void credentialsReachTheCloudAsTheyAre()
+    {
+        QFETCH(QString, clientSecret);
+        QFETCH(QString, sent);
+        QVERIFY(cloud->start({"--client-secret", clientSecret}));
+        qputenv("HOSTARA_LOCK_CLOUD_HOST", cloud->host().toUtf8());
+        const bool cleared = clear(card(cloud->clientId, clientSecret));
+        const QList<QJsonObject> requests = cloud->requests();
+        QVERIFY(cloud->start());
+        QVERIFY(cleared);
+        QCOMPARE(requests.size(), 1);
+        QVERIFY2(
+            requests[0]["body"].toString().startsWith("clientId=hotel-2001&clientSecret=" + sent + "&date="),
+            qPrintable(requests[0]["body"].toString()));
+    }
+
+    // The cloud writes its Chinese texts as they are; every call that takes the configuration gets
+    // its bytes unchanged.
+    void aConfigurationInChineseReachesEveryCallUnchanged()
+    {
+        QVERIFY(cloud->start({"--raw-text"}));
+        qputenv("HOSTARA_LOCK_CLOUD_HOST", cloud->host().toUtf8());
+        LockCard record = card();
+        const bool written = write(record);
+        const QJsonObject readBack = read(card());
+        QVERIFY(cloud->start());
+        QVERIFY(written);
+        const QString hotelInfo = StaticData::settingsMap["hotelInfo"];
+        QVERIFY2(hotelInfo.contains(QStringLiteral("演示酒店")), qPrintable(hotelInfo));
+        QCOMPARE(argsOf("CE_InitCardEncoder"), QJsonArray{hotelInfo});
+        // The card calls' journal shows their bytes one character each.
+        const QString bytes = QString::fromLatin1(hotelInfo.toUtf8());
+        QCOMPARE(argsOf("CE_ClearCard")[0].toString(), bytes);
+        QCOMPARE(argsOf("CE_WriteCard")[0].toString(), bytes);
+        QCOMPARE(argsOf("CE_ReadCard")[0].toString(), bytes);
+        QCOMPARE(readBack["hotelId"].toString(), QString("H20001"));
     }
 
     void aFormOf199CharactersIsSent()

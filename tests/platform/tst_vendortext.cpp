@@ -40,6 +40,40 @@ private slots:
         QVERIFY(!VendorText::toGbk(text).has_value());
     }
 
+    void gbkCutAtCharacterBoundary_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxBytes");
+        QTest::addColumn<QByteArray>("gbk");
+        QTest::newRow("fits") << QStringLiteral("8楼01") << 10
+                              << QByteArray("8\xc2\xa5"
+                                            "01");
+        QTest::newRow("ascii cut") << "000808012345" << 10 << QByteArray("0008080123");
+        // The tenth byte would be the first half of the seventh character: nine bytes go.
+        QTest::newRow("half a character dropped") << QStringLiteral("1号楼3层5号房") << 10
+                                                  << QByteArray("1\xba\xc5\xc2\xa5"
+                                                                "3\xb2\xe3"
+                                                                "5");
+        QTest::newRow("nothing fits") << QStringLiteral("房") << 1 << QByteArray();
+    }
+
+    void gbkCutAtCharacterBoundary()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxBytes);
+        QFETCH(QByteArray, gbk);
+        const auto encoded = VendorText::toGbk(text, maxBytes);
+        QVERIFY(encoded.has_value());
+        QCOMPARE(*encoded, gbk);
+        QVERIFY(text.startsWith(VendorText::fromGbk(*encoded)));
+    }
+
+    void gbkCutRefusesTheWholeTextWhenAnyPartCannotBeCarried()
+    {
+        // The character GBK cannot carry lies beyond the cut, and still the text is refused.
+        QVERIFY(!VendorText::toGbk(QStringLiteral("0808호"), 4).has_value());
+    }
+
     void decodingStopsAtNulOrLength()
     {
         const char buffer[] = "\xd5\xc5\xc8\xfd\0garbage";

@@ -121,6 +121,10 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("another hotel") << QByteArray(R"({"hotelId": "H2"})") << 1 << 1
                                        << QByteArray("A1B2C3D4E5F6") << 1 << 0 << int(CeOtherHotel);
+        // The same hotel, its configuration not as the encoder took it: a name re-encoded on the way.
+        QTest::newRow("configuration altered")
+            << QByteArray("{\"hotelId\": \"H1\", \"hotelName\": \"\xc3\xa6\xc2\xbc\xc2\x94\"}") << 1 << 1
+            << QByteArray("A1B2C3D4E5F6") << 1 << 0 << int(CeBadHotelInfo);
         QTest::newRow("building 255") << QByteArray(hotelInfo) << 255 << 1 << QByteArray("A1B2C3D4E5F6") << 1
                                       << 0 << int(CeBadArgument);
         QTest::newRow("MAC with colons") << QByteArray(hotelInfo) << 1 << 1 << QByteArray("A1:B2:C3:D4:E5:F6")
@@ -154,8 +158,11 @@ private slots:
         QCOMPARE(api.InitCardEncoder(hotelInfo), int(CeOk));
         QJsonObject state = device->state();
         state["present"] = false;
+        state["card"] = QJsonObject{{"hotelId", "H1"}, {"mac", "A1B2C3D4E5F6"}};
         device->setState(state);
         QCOMPARE(api.ClearCard(hotelInfo), int(CeTimedOut));
+        QCOMPARE(api.WriteCard(hotelInfo, 1, 2, "A1B2C3D4E5F6", 1893456000, 0), int(CeTimedOut));
+        QCOMPARE(device->state(), state); // the card's state is not touched
     }
 
     void anyExportAnswersItsFault()

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -194,6 +195,46 @@ private slots:
                  int(LockSdkBadArgument));
     }
 
+    // The extended build's read and cancel take one further argument, and only the value 500.
+    void theExtendedCallsTakeOnly500_data()
+    {
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<int>("result");
+        QTest::newRow("500") << 500 << int(LockSdkOk);
+        QTest::newRow("0") << 0 << int(LockSdkBadArgument);
+        QTest::newRow("501") << 501 << int(LockSdkBadArgument);
+    }
+
+    void theExtendedCallsTakeOnly500()
+    {
+        QFETCH(int, extra);
+        QFETCH(int, result);
+        const QString tasFolder = root->path() + "/lock/tas-rf50-v5.1";
+        QVERIFY(QDir().mkpath(tasFolder));
+        QVERIFY(QFile::copy(TAS_BUILD, tasFolder + "/LockSDK.dll"));
+        const HMODULE tas = LoadLibraryExA(QString(tasFolder + "/LockSDK.dll").toLocal8Bit().constData(),
+                                           nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        QVERIFY(tas);
+        const auto configure = reinterpret_cast<int(WINAPI *)(int)>(GetProcAddress(tas, "TP_Configuration"));
+        const auto make =
+            reinterpret_cast<int(WINAPI *)(char *, const char *, const char *, const char *, int)>(
+                GetProcAddress(tas, "TP_MakeGuestCardEx"));
+        const auto read = reinterpret_cast<int(WINAPI *)(char *, char *, char *, char *, int *, int)>(
+            GetProcAddress(tas, "TP_ReadGuestCardEx2"));
+        const auto cancel =
+            reinterpret_cast<int(WINAPI *)(char *, int)>(GetProcAddress(tas, "TP_CancelCardEx2"));
+        QCOMPARE(configure(5), int(LockSdkOk));
+        char cardNo[20] = {}, lockNo[20] = {}, checkin[30] = {}, expire[30] = {};
+        int flags = 0;
+        QCOMPARE(make(cardNo, "8301", "2024-12-12 16:00:00", "2024-12-13 12:00:00", 24), int(LockSdkOk));
+        QCOMPARE(read(cardNo, lockNo, checkin, expire, &flags, extra), result);
+        QCOMPARE(cancel(cardNo, extra), result);
+        // A refused cancel leaves the guest card on the encoder.
+        QCOMPARE(read(cardNo, lockNo, checkin, expire, &flags, 500),
+                 result == LockSdkOk ? int(LockSdkNoCard) : int(LockSdkOk));
+        FreeLibrary(tas);
+    }
+
     void withoutACardOnTheEncoderEveryCardCallFails()
     {
         device().setState({{"present", false}});
@@ -202,6 +243,7 @@ private slots:
         QCOMPARE(sdk->write("8301"), int(LockSdkNoCard));
         QCOMPARE(readCard(*sdk).result, int(LockSdkNoCard));
         QCOMPARE(sdk->cancel(cardNo), int(LockSdkNoCard));
+        QCOMPARE(device().state(), (QJsonObject{{"present", false}})); // the card's state is not touched
     }
 };
 

@@ -176,6 +176,19 @@ private slots:
         QCOMPARE(lockSystem->read(), result == MainDllOk ? int(MainDllOk) : int(MainDllBlankCard));
     }
 
+    // A duplicate is one more key for a guest already checked in: a room without one has none.
+    void aDuplicateKeyNeedsAGuestCheckedIn()
+    {
+        LockSystem &system = *lockSystem;
+        QCOMPARE(system.open(), int(MainDllOk));
+        int cardNo = 0;
+        QCOMPARE(system.key(system.dupKey, "120300", "00", keyTime, &cardNo), int(MainDllNoGuest));
+        QCOMPARE(system.read(), int(MainDllBlankCard));
+        QCOMPARE(system.key(system.newKey, "120400", "00", keyTime, &cardNo), int(MainDllOk));
+        QCOMPARE(system.key(system.dupKey, "120300", "00", keyTime, &cardNo), int(MainDllNoGuest));
+        QCOMPARE(system.key(system.dupKey, "120400", "00", keyTime, &cardNo), int(MainDllOk));
+    }
+
     void aNewKeyReplacesTheRoomsEarlierKeys()
     {
         LockSystem &system = *lockSystem;

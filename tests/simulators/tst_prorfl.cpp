@@ -16,6 +16,7 @@ namespace {
 
 const QString v2025 = "pld-v2025-prousb-20211115";
 const QString v1057 = "pld-proRFL-V10-57";
+const QString ylw = "ylw-lock0918GaoJiV12";
 const QByteArray blankCard = "A5C3000000000000000000";
 
 // A lock number as the drivers pass it: zero-filled, with room for a terminating zero.
@@ -195,14 +196,18 @@ private slots:
         const int ok = ProRflOk;
         const int bad = ProRflBadArgument;
         QTest::newRow("well formed") << 1 << int('1') << 0 << 0 << b << e << QByteArray("0101") << ok;
-        QTest::newRow("replace 0 as a character, lock-out too")
-            << 1 << int('0') << int('1') << 1 << b << e << QByteArray("0101") << ok;
+        QTest::newRow("replace 0 as a character")
+            << 1 << int('0') << 0 << 1 << b << e << QByteArray("0101") << ok;
+        // A PLD build has no lock-out option: only the YLW build takes one, as a character.
+        QTest::newRow("lock-out as a character")
+            << 1 << int('1') << int('1') << 0 << b << e << QByteArray("0101") << bad;
+        QTest::newRow("lock-out 1") << 1 << int('1') << 1 << 0 << b << e << QByteArray("0101") << bad;
+        QTest::newRow("lock-out 2") << 1 << int('1') << 2 << 0 << b << e << QByteArray("0101") << bad;
         QTest::newRow("first argument 2")
             << 2 << int('1') << 0 << 0 << b << e << QByteArray("0101") << int(ProRflBadPort);
         QTest::newRow("replace as the number 1") << 1 << 1 << 0 << 0 << b << e << QByteArray("0101") << bad;
         QTest::newRow("replace as the number 0") << 1 << 0 << 0 << 0 << b << e << QByteArray("0101") << bad;
         QTest::newRow("replace '2'") << 1 << int('2') << 0 << 0 << b << e << QByteArray("0101") << bad;
-        QTest::newRow("lock-out 2") << 1 << int('1') << 2 << 0 << b << e << QByteArray("0101") << bad;
         QTest::newRow("third flag 48") << 1 << int('1') << 0 << 48 << b << e << QByteArray("0101") << bad;
         QTest::newRow("begin too short")
             << 1 << int('1') << 0 << 0 << QByteArray("24121214") << e << QByteArray("0101") << bad;
@@ -219,6 +224,31 @@ private slots:
         QTest::newRow("empty end") << 1 << int('1') << 0 << 0 << b << QByteArray("") << QByteArray("0101")
                                    << bad;
         QTest::newRow("empty lock number") << 1 << int('1') << 0 << 0 << b << e << QByteArray() << bad;
+    }
+
+    // The YLW build takes the lock-out flag as the character code of "0" or "1", and only so.
+    void theYlwBuildTakesTheLockOutFlagAsACharacter_data()
+    {
+        QTest::addColumn<int>("lockOut");
+        QTest::addColumn<int>("result");
+        QTest::newRow("'1'") << int('1') << int(ProRflOk);
+        QTest::newRow("'0'") << int('0') << int(ProRflOk);
+        QTest::newRow("the number 1") << 1 << int(ProRflBadArgument);
+        QTest::newRow("the number 0") << 0 << int(ProRflBadArgument);
+    }
+
+    void theYlwBuildTakesTheLockOutFlagAsACharacter()
+    {
+        QFETCH(int, lockOut);
+        QFETCH(int, result);
+        Encoder ylwEncoder;
+        QVERIFY(ylwEncoder.install(root->path(), ylw));
+        ylwEncoder.api.initializeUSB(1);
+        LockNo lock("0101");
+        char output[256] = {};
+        QCOMPARE(ylwEncoder.api.GuestCard(1, 77, 5, '1', lockOut, 1, "2412121400", "2412131200", lock.bytes,
+                                          output),
+                 result);
     }
 
     void guestCardRejectsMalformedArguments()
