@@ -36,6 +36,7 @@ LockFailure proRflFailure(int result)
         {6, LockFailure::WrongCard},    // a guest card of another hotel
         {7, LockFailure::WrongCard},    // not a guest card
         {8, LockFailure::Refused},      // the card refused the write
+        {9, LockFailure::EncoderNotFound}, // the encoder is held open already
     };
     return VendorLibrary::failureOf(table, result);
 }

@@ -9,6 +9,7 @@
 #include "vendortext.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <cstring>
 #include <exception>
@@ -186,6 +187,8 @@ char *LingBaoV42d::ReadCard(LockCard *card)
         AppLog(QStringLiteral("[ERROR] ReadCard: Initialization failed"));
         return nullptr;
     }
+    // The port is the process's, not the library's: left open, it stays busy until the program ends.
+    const auto closePort = qScopeGuard([this] { CloseCom(); });
 
     char lockNo[lockNoBufferSize] = {};
     char cardNo[cardNoBufferSize] = {};
@@ -216,7 +219,6 @@ char *LingBaoV42d::ReadCard(LockCard *card)
     card->lockNo = VendorText::fromLatin1(lockNo, sizeof lockNo);
     card->cardNo = VendorText::fromLatin1(cardNo, sizeof cardNo);
     const QByteArray json = lockCardSummary(*card).toUtf8();
-    CloseCom();
     return _strdup(json.constData());
 }
 
@@ -229,6 +231,7 @@ bool LingBaoV42d::WriteCard(LockCard *card)
         AppLog(QStringLiteral("[ERROR] WriteCard: Invalid lockCard or initialization failed."));
         return false;
     }
+    const auto closePort = qScopeGuard([this] { CloseCom(); });
 
     char lockNo[lockNoBufferSize] = {};
     const QByteArray lockNoBytes = card->lockNo.toUtf8().left(lockNoBufferSize - 1);
@@ -251,7 +254,6 @@ bool LingBaoV42d::WriteCard(LockCard *card)
         AppLog(QStringLiteral("[ERROR] WriteCard: Failed to write card."));
         return false;
     }
-    CloseCom();
     AppLog(QStringLiteral("[INFO] WriteCard: Card written successfully."));
     return true;
 }
@@ -264,6 +266,7 @@ bool LingBaoV42d::ClearCard(LockCard *)
         AppLog(QStringLiteral("[ERROR] ClearCard: Invalid lockCard or initialization failed."));
         return false;
     }
+    const auto closePort = qScopeGuard([this] { CloseCom(); });
     const char emptyLockNo[lockNoBufferSize] = {};
     const int result =
         temWriteDoorCard(emptyLockNo, "00000000", 0, GuestValidity::Hours, 1, 0, fixedWriteArgument, 0, 0);
@@ -271,7 +274,6 @@ bool LingBaoV42d::ClearCard(LockCard *)
         AppLog(QStringLiteral("[ERROR] ClearCard: Failed to clear card."));
         return false;
     }
-    CloseCom();
     return true;
 }
 
