@@ -151,9 +151,16 @@ private slots:
     void aMissingExportIsNamedAsTheVendorDocumentsIt()
     {
         QVERIFY(PluginLibrary::install(IDCARD_INCOMPLETE, libraryPlace));
+        const QString calls = simDir.filePath("fixture-calls.txt");
+        qputenv("HOSTARA_FIXTURE_CALLS", calls.toLocal8Bit());
         QVERIFY(read().idNumber.isEmpty());
+        qunsetenv("HOSTARA_FIXTURE_CALLS");
         expectOneBox("绑定函数 IDR_GetSAMID 失败, 错误代码: 127");
         QVERIFY2(LogFile::messages().isEmpty(), "no port was tried");
+        // The library's CloseComm was there, so it was called before the library went.
+        QFile file(calls);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("CloseComm\n"));
     }
 };
 
