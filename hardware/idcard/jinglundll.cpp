@@ -69,7 +69,8 @@ bool JingLunDll::LoadDLL()
         fail(QStringLiteral("绑定函数 %1 失败, 错误代码: ").arg(QLatin1String(documentedName(missing))) +
              QString::number(error));
         // The failed binding cleared every entry, CloseComm's too: it is looked up on its own.
-        if (const auto closeComm = reinterpret_cast<decltype(api.CloseComm)>(GetProcAddress(hDll_, "CloseComm")))
+        if (const auto closeComm =
+                reinterpret_cast<decltype(api.CloseComm)>(GetProcAddress(hDll_, "CloseComm")))
             closeComm();
         FreeLibrary(hDll_);
         hDll_ = nullptr;

@@ -78,8 +78,8 @@ void setSession(SimDevice &device, const Session &updated)
         return;
     }
     update(device, "connected", updated.connected);
-    update(device, "hotelInfo", updated.hotelInfo.isNull() ? QJsonValue(QJsonValue::Undefined)
-                                                           : QJsonValue(updated.hotelInfo));
+    update(device, "hotelInfo",
+           updated.hotelInfo.isNull() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(updated.hotelInfo));
 }
 
 int connected(const QJsonObject &state)

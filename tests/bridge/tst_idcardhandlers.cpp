@@ -170,9 +170,12 @@ private slots:
             host.onContinuRead();
 
         QCOMPARE(script.reads, 1);
-        const QJsonObject busy{{"peopleIDCode", ""},  {"peopleName", ""},
-                               {"peopleAddress", ""}, {"peopleNation", ""},
-                               {"peopleSex", ""},     {"peopleBirthday", ""},
+        const QJsonObject busy{{"peopleIDCode", ""},
+                               {"peopleName", ""},
+                               {"peopleAddress", ""},
+                               {"peopleNation", ""},
+                               {"peopleSex", ""},
+                               {"peopleBirthday", ""},
                                {"error", "identity-card read already in progress"},
                                {"method", "readIdCard"}};
         QCOMPARE(nestedReplies, QList<QJsonObject>{busy});

@@ -137,8 +137,7 @@ private slots:
                                  << "" << QStringList{"CVR_Authenticate", "CVR_CloseComm"};
         QTest::newRow("card lifted after authentication")
             << QJsonObject() << "CVR_Read_Content"
-            << "05.01-20201012-0001234567-1234567890"
-            << QStringList{"CVR_Read_Content", "CVR_CloseComm"};
+            << "05.01-20201012-0001234567-1234567890" << QStringList{"CVR_Read_Content", "CVR_CloseComm"};
     }
 
     void failedReads()

@@ -167,7 +167,8 @@ private slots:
     void aPortAlreadyOpenIsRefused()
     {
         device.setState({{"present", true}, {"port", 1003}, {"card", card()}});
-        const HMODULE library = LoadLibraryA(PluginLibrary::shownPath(libraryPlace).toLocal8Bit().constData());
+        const HMODULE library =
+            LoadLibraryA(PluginLibrary::shownPath(libraryPlace).toLocal8Bit().constData());
         QVERIFY(library);
         using PortFunction = int(WINAPI *)(int);
         const auto openPort = reinterpret_cast<PortFunction>(GetProcAddress(library, "Syn_OpenPort"));

@@ -132,7 +132,8 @@ private slots:
         system.module = LoadLibraryA(path.toLocal8Bit().constData());
         QVERIFY(system.module);
         system.init = reinterpret_cast<InitFunction>(GetProcAddress(system.module, "Init"));
-        const auto endSession = reinterpret_cast<int(WINAPI *)()>(GetProcAddress(system.module, "EndSession"));
+        const auto endSession =
+            reinterpret_cast<int(WINAPI *)()>(GetProcAddress(system.module, "EndSession"));
         QCOMPARE(system.open(), int(MainDllPortError));
         QCOMPARE(endSession(), int(MainDllOk));
         QCOMPARE(system.open(), int(MainDllPortError));

@@ -462,7 +462,8 @@ private slots:
         QCOMPARE(encoder->api.initializeUSB(1), int(ProRflBusy));
 
         QProcess writer;
-        writer.start(PRORFL_WRITER, {encoder->folder + "/proRFL.dll", "4321", "8808", "2501011200", "2501021200"});
+        writer.start(PRORFL_WRITER,
+                     {encoder->folder + "/proRFL.dll", "4321", "8808", "2501011200", "2501021200"});
         QVERIFY(writer.waitForFinished(30000));
         QCOMPARE(writer.exitCode(), int(ProRflOk));
 
