@@ -2,6 +2,7 @@
 #include "drivertest.h"
 #include "logfile.h"
 #include "pluginlibrary.h"
+#include "winapi.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -146,6 +147,24 @@ private slots:
         boxes.clear();
         QCOMPARE(read().idNumber, QString("330106199001020028"));
         QVERIFY(boxes.messages().isEmpty());
+    }
+
+    // A port that a released copy of the library left open stays the process's: no read gets it
+    // until it is let go.
+    void aPortLeftOpenByAReleasedLibraryStaysBusy()
+    {
+        const HMODULE library = LoadLibraryA(PluginLibrary::shownPath(libraryPlace).toLocal8Bit().constData());
+        QVERIFY(library);
+        const auto initComm = reinterpret_cast<int(WINAPI *)(int)>(GetProcAddress(library, "InitComm"));
+        QCOMPARE(initComm(1001), 1);
+        FreeLibrary(library);
+
+        QVERIFY(read().idNumber.isEmpty());
+        expectOneBox("初始化身份证阅读器失败，请检查设备是否连接、驱动是否安装!");
+
+        device.reset();
+        boxes.clear();
+        QCOMPARE(read().idNumber, QString("330106199001020028"));
     }
 
     void aMissingExportIsNamedAsTheVendorDocumentsIt()
