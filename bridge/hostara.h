@@ -109,14 +109,17 @@ private:
     // The driver's answer: the reply, with the reason when it failed, and its audit line.
     void answerCard(const CardOperation &operation, bool succeed, const QString &error, LockFailure failure,
                     QJsonObject members);
-    // One read with a fresh driver for the chosen reader; false when no driver serves the choice.
-    bool readIdCard(IdCardInfo *card, const QString &handler);
+    enum class IdCardRead { Done, NoReader, AlreadyUnderWay };
+    // One read with a fresh driver for the chosen reader. Reads go one at a time: a reader's box
+    // runs an event loop that lets the next request in while the reader's port is still open.
+    IdCardRead readIdCard(IdCardInfo *card, const QString &handler);
     void broadcastEvent(const QCefEvent &event);
 
     // The "requestId" of the request being handled; undefined when it had none.
     QJsonValue m_requestId = QJsonValue::Undefined;
     QTimer m_timer;
     ReadInterval m_continuousReads;
+    bool m_idCardReadUnderWay = false;
     bool m_firstLoad = true;
     QElapsedTimer m_pageLoad;
     std::unique_ptr<Ui::HostaraClass> m_form;

@@ -9,10 +9,14 @@
 #include "qcefview.h"
 #include "staticdata.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 const QString noReaderText = QStringLiteral("no identity-card reader chosen");
 constexpr int noReaderError = 1;
+const QString readUnderWayText = QStringLiteral("identity-card read already in progress");
+constexpr int readUnderWayError = 2;
 
 QJsonObject cardMembers(const IdCardInfo &card)
 {
@@ -24,17 +28,24 @@ QJsonObject cardMembers(const IdCardInfo &card)
 
 } // namespace
 
-bool Hostara::readIdCard(IdCardInfo *card, const QString &handler)
+Hostara::IdCardRead Hostara::readIdCard(IdCardInfo *card, const QString &handler)
 {
+    if (m_idCardReadUnderWay) {
+        AppLog(QStringLiteral("[WARNING] %1: %2").arg(handler, readUnderWayText));
+        return IdCardRead::AlreadyUnderWay;
+    }
+    // Declared before the driver, so the read counts as under way until the driver has closed
+    // its port and released its library.
+    const QScopedValueRollback<bool> underWay(m_idCardReadUnderWay, true);
     const StaticData reload;
     const QString key = StaticData::settingsMap.value(QStringLiteral("verKey"));
     const std::shared_ptr<AbstractIdCard> driver = IdCardFactory::instance()->create(key);
     if (!driver) {
         AppLog(QStringLiteral("[ERROR] %1: No identity-card reader for the key \"%2\".").arg(handler, key));
-        return false;
+        return IdCardRead::NoReader;
     }
     driver->ReadCard(card);
-    return true;
+    return IdCardRead::Done;
 }
 
 void Hostara::announceIdCardReader()
@@ -57,10 +68,12 @@ void Hostara::handleReadIdCard(const QJsonObject &request)
 {
     Q_UNUSED(request)
     IdCardInfo card;
-    const bool haveReader = readIdCard(&card, QStringLiteral("handleReadIdCard"));
+    const IdCardRead read = readIdCard(&card, QStringLiteral("handleReadIdCard"));
     QJsonObject reply = cardMembers(card);
-    if (!haveReader)
+    if (read == IdCardRead::NoReader)
         reply.insert(QStringLiteral("error"), noReaderText);
+    else if (read == IdCardRead::AlreadyUnderWay)
+        reply.insert(QStringLiteral("error"), readUnderWayText);
     reply.insert(QStringLiteral("method"), QStringLiteral("readIdCard"));
     sendReply(reply);
 }
@@ -70,10 +83,17 @@ void Hostara::onIdCardRead(int browserId, int frameId, QCefQuery query)
     Q_UNUSED(browserId)
     Q_UNUSED(frameId)
     IdCardInfo card;
-    if (readIdCard(&card, QStringLiteral("onIdCardRead")))
+    switch (readIdCard(&card, QStringLiteral("onIdCardRead"))) {
+    case IdCardRead::Done:
         query.setResponseResult(true, replyText(withRequestId(cardMembers(card), m_requestId)), 0);
-    else
+        break;
+    case IdCardRead::NoReader:
         query.setResponseResult(false, noReaderText, noReaderError);
+        break;
+    case IdCardRead::AlreadyUnderWay:
+        query.setResponseResult(false, readUnderWayText, readUnderWayError);
+        break;
+    }
     if (m_view)
         m_view->responseQCefQuery(query);
 }
@@ -83,7 +103,10 @@ void Hostara::onContinuRead()
     if (!m_continuousReads.startRead())
         return;
     IdCardInfo card;
-    if (!readIdCard(&card, QStringLiteral("onContinuRead"))) {
+    const IdCardRead read = readIdCard(&card, QStringLiteral("onContinuRead"));
+    if (read == IdCardRead::AlreadyUnderWay)
+        return;
+    if (read == IdCardRead::NoReader) {
         QCefEvent failure(QStringLiteral("sendIdCardInfoFail"));
         failure.setArguments({QStringLiteral("错误"), QStringLiteral("读卡失败,请确认读卡器是否连接成功!")});
         broadcastEvent(failure);

@@ -32,10 +32,11 @@ LockFailure proRflFailure(int result)
         {2, LockFailure::EncoderNotFound}, // the encoder is not open
         {3, LockFailure::EncoderNotFound}, // no encoder on that port
         {4, LockFailure::NoCard},
-        {5, LockFailure::InvalidInput}, // a flag, time, lock number or buffer out of form
-        {6, LockFailure::WrongCard},    // a guest card of another hotel
-        {7, LockFailure::WrongCard},    // not a guest card
-        {8, LockFailure::Refused},      // the card refused the write
+        {5, LockFailure::InvalidInput},    // a flag, time, lock number or buffer out of form
+        {6, LockFailure::WrongCard},       // a guest card of another hotel
+        {7, LockFailure::WrongCard},       // not a guest card
+        {8, LockFailure::Refused},         // the card refused the write
+        {9, LockFailure::EncoderNotFound}, // the encoder is held open already
     };
     return VendorLibrary::failureOf(table, result);
 }

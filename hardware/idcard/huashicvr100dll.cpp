@@ -39,8 +39,7 @@ bool HuaShiCvr100DLL::Api::complete() const
 
 HuaShiCvr100DLL::~HuaShiCvr100DLL()
 {
-    if (api.CVR_CloseComm)
-        api.CVR_CloseComm();
+    closeReader();
     if (hDll_)
         FreeLibrary(hDll_);
 }
@@ -67,11 +66,23 @@ bool HuaShiCvr100DLL::openReader()
 {
     for (const int first : {1001, 1}) {
         for (int port = first; port < first + 16; ++port) {
-            if (api.CVR_InitComm(port) == success)
+            if (api.CVR_InitComm(port) == success) {
+                portOpen = true;
                 return true;
+            }
         }
     }
     return false;
+}
+
+// Only a port this read opened is closed, and only once: the library answers a close without an
+// open port with an error.
+void HuaShiCvr100DLL::closeReader()
+{
+    if (!portOpen)
+        return;
+    api.CVR_CloseComm();
+    portOpen = false;
 }
 
 void HuaShiCvr100DLL::ReadCard(IdCardInfo *info)
@@ -84,7 +95,7 @@ void HuaShiCvr100DLL::ReadCard(IdCardInfo *info)
         info->samId = QString::fromUtf8(samId, static_cast<int>(strnlen(samId, sizeof samId)));
 
     if (api.CVR_Read_Content(1) != success) {
-        api.CVR_CloseComm();
+        closeReader();
         return;
     }
     info->name = fetchText(api.GetPeopleName);

@@ -43,8 +43,10 @@ private:
 
     bool LoadDLL();
     bool openReader();
+    void closeReader();
 
     Api api;
     HMODULE hDll_ = nullptr;
+    bool portOpen = false;
     QString pluginDir;
 };

@@ -68,8 +68,10 @@ bool JingLunDll::LoadDLL()
         const DWORD error = GetLastError();
         fail(QStringLiteral("绑定函数 %1 失败, 错误代码: ").arg(QLatin1String(documentedName(missing))) +
              QString::number(error));
-        if (api.CloseComm)
-            api.CloseComm();
+        // The failed binding cleared every entry, CloseComm's too: it is looked up on its own.
+        if (const auto closeComm =
+                reinterpret_cast<decltype(api.CloseComm)>(GetProcAddress(hDll_, "CloseComm")))
+            closeComm();
         FreeLibrary(hDll_);
         hDll_ = nullptr;
         api = Api();

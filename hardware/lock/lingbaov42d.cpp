@@ -10,6 +10,7 @@
 #include "vendortext.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <cstring>
 #include <exception>
@@ -187,6 +188,8 @@ char *LingBaoV42d::ReadCard(LockCard *card)
         AppLog(QStringLiteral("[ERROR] ReadCard: Initialization failed"));
         return nullptr;
     }
+    // The port is the process's, not the library's: left open, it stays busy until the program ends.
+    const auto closePort = qScopeGuard([this] { CloseCom(); });
 
     char lockNo[lockNoBufferSize] = {};
     char cardNo[cardNoBufferSize] = {};
@@ -217,7 +220,6 @@ char *LingBaoV42d::ReadCard(LockCard *card)
     card->lockNo = VendorText::fromGbk(lockNo, sizeof lockNo);
     card->cardNo = VendorText::fromLatin1(cardNo, sizeof cardNo);
     const QByteArray json = lockCardSummary(*card).toUtf8();
-    CloseCom();
     return _strdup(json.constData());
 }
 
@@ -237,6 +239,7 @@ bool LingBaoV42d::WriteCard(LockCard *card)
         AppLog(QStringLiteral("[ERROR] WriteCard: Invalid lockCard or initialization failed."));
         return false;
     }
+    const auto closePort = qScopeGuard([this] { CloseCom(); });
 
     char lockNo[lockNoBufferSize] = {};
     std::memcpy(lockNo, lockNoBytes->constData(), static_cast<size_t>(lockNoBytes->size()));
@@ -258,7 +261,6 @@ bool LingBaoV42d::WriteCard(LockCard *card)
         AppLog(QStringLiteral("[ERROR] WriteCard: Failed to write card."));
         return false;
     }
-    CloseCom();
     AppLog(QStringLiteral("[INFO] WriteCard: Card written successfully."));
     return true;
 }
@@ -271,6 +273,7 @@ bool LingBaoV42d::ClearCard(LockCard *)
         AppLog(QStringLiteral("[ERROR] ClearCard: Invalid lockCard or initialization failed."));
         return false;
     }
+    const auto closePort = qScopeGuard([this] { CloseCom(); });
     const char emptyLockNo[lockNoBufferSize] = {};
     const int result =
         temWriteDoorCard(emptyLockNo, "00000000", 0, GuestValidity::Hours, 1, 0, fixedWriteArgument, 0, 0);
@@ -278,7 +281,6 @@ bool LingBaoV42d::ClearCard(LockCard *)
         AppLog(QStringLiteral("[ERROR] ClearCard: Failed to clear card."));
         return false;
     }
-    CloseCom();
     return true;
 }
 

@@ -184,6 +184,11 @@ QByteArray formValue(const QString &text)
     return QUrl::toPercentEncoding(text);
 }
 
+// The encoder's answers to a card call when it lost its connection or configuration: unplugged
+// and plugged back, or a library that closed its port when it was last released.
+constexpr int notConfigured = 15;
+constexpr int notConnected = 16;
+
 QByteArray requestBody(const QString &clientId, const QString &clientSecret)
 {
     return "clientId=" + formValue(clientId) + "&clientSecret=" + formValue(clientSecret) +
@@ -391,15 +396,35 @@ std::optional<QByteArray> TTV3DLL::prepare(LockCard *card, bool logCredentials)
     return hotelInfo;
 }
 
+std::optional<int> TTV3DLL::callEncoder(LockCard *card, QByteArray &hotelInfo,
+                                        const std::function<int(const char *hotelInfo)> &call)
+{
+    const int result = call(hotelInfo.constData());
+    if (result != notConfigured && result != notConnected)
+        return result;
+    AppLog(QStringLiteral("[WARNING] The encoder answered %1; connecting and configuring it again.")
+               .arg(result));
+    StaticData::settingsMap.insert(hotelInfoKey, QString());
+    StaticData::settingsMap.insert(lastUpdatedKey, QString());
+    const std::optional<QByteArray> fresh = prepare(card, false);
+    if (!fresh)
+        return std::nullopt;
+    hotelInfo = *fresh;
+    return call(hotelInfo.constData());
+}
+
 char *TTV3DLL::ReadCard(LockCard *card)
 {
-    const std::optional<QByteArray> hotelInfo = prepare(card, true);
+    std::optional<QByteArray> hotelInfo = prepare(card, true);
     if (!hotelInfo)
         return nullptr;
     char *cardData = nullptr;
-    const int result = api.ReadCard(hotelInfo->constData(), &cardData);
-    if (result != 0) {
-        libraryFailure(result);
+    const std::optional<int> result =
+        callEncoder(card, *hotelInfo, [&](const char *info) { return api.ReadCard(info, &cardData); });
+    if (!result)
+        return nullptr;
+    if (*result != 0) {
+        libraryFailure(*result);
         return nullptr;
     }
 
@@ -431,7 +456,7 @@ char *TTV3DLL::ReadCard(LockCard *card)
 
 bool TTV3DLL::WriteCard(LockCard *card)
 {
-    const std::optional<QByteArray> hotelInfo = prepare(card, false);
+    std::optional<QByteArray> hotelInfo = prepare(card, false);
     if (!hotelInfo)
         return false;
 
@@ -459,14 +484,18 @@ bool TTV3DLL::WriteCard(LockCard *card)
     if (!mac)
         return refuse(QStringLiteral("MAC地址格式错误，格式：AABBCCDDEEFF"));
 
-    int result = api.ClearCard(hotelInfo->constData());
-    if (result != 0) {
-        libraryFailure(result);
+    const std::optional<int> cleared =
+        callEncoder(card, *hotelInfo, [this](const char *info) { return api.ClearCard(info); });
+    if (!cleared)
+        return false;
+    if (*cleared != 0) {
+        libraryFailure(*cleared);
         AppLog(lastError);
         return false;
     }
-    result = api.WriteCard(hotelInfo->constData(), static_cast<int>(building), static_cast<int>(floor),
-                           mac->constData(), card->expire, card->allowLockOut ? 1 : 0);
+    const int result =
+        api.WriteCard(hotelInfo->constData(), static_cast<int>(building), static_cast<int>(floor),
+                      mac->constData(), card->expire, card->allowLockOut ? 1 : 0);
     if (result != 0) {
         libraryFailure(result);
         return false;
@@ -488,12 +517,15 @@ bool TTV3DLL::CancelCard(LockCard *card)
 // This encoder cancels a card by erasing it, exactly as it clears one.
 bool TTV3DLL::eraseCard(LockCard *card)
 {
-    const std::optional<QByteArray> hotelInfo = prepare(card, false);
+    std::optional<QByteArray> hotelInfo = prepare(card, false);
     if (!hotelInfo)
         return false;
-    const int result = api.ClearCard(hotelInfo->constData());
-    if (result != 0) {
-        libraryFailure(result);
+    const std::optional<int> result =
+        callEncoder(card, *hotelInfo, [this](const char *info) { return api.ClearCard(info); });
+    if (!result)
+        return false;
+    if (*result != 0) {
+        libraryFailure(*result);
         return false;
     }
     api.Beep(500, 1, 1);

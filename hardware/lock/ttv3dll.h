@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 // The library's 18 exports; the program calls the typed ones and requires all.
@@ -57,6 +58,11 @@ private:
     std::optional<QString> requestHotelInfo(const QString &clientId, const QString &clientSecret);
     // What every card operation does first; the hotelInfo for the card functions, or nothing.
     std::optional<QByteArray> prepare(LockCard *card, bool logCredentials);
+    // A card call with the hotelInfo; when the encoder answers that it lost its connection or its
+    // configuration, once more after connecting and configuring it afresh. Nothing when that
+    // reconnection failed, which has been reported.
+    std::optional<int> callEncoder(LockCard *card, QByteArray &hotelInfo,
+                                   const std::function<int(const char *hotelInfo)> &call);
     bool eraseCard(LockCard *card);
     void fail(const QString &text);
     void libraryFailure(int code);

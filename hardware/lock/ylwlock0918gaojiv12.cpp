@@ -7,6 +7,7 @@
 #include "vendorlibrary.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace {
 
@@ -15,9 +16,11 @@ constexpr char initializeUsbExport[] = "initializeUSB";
 constexpr char readCardExport[] = "ReadCard";
 constexpr char guestCardExport[] = "GuestCard";
 constexpr char cardEraseExport[] = "CardErase";
-const DriverLibrary driverLibrary{"/lock/ylw-lock0918GaoJiV12",
-                                  "/proRFL.dll",
-                                  {initializeUsbExport, readCardExport, guestCardExport, cardEraseExport}};
+constexpr char closeUsbExport[] = "CloseUSB";
+const DriverLibrary driverLibrary{
+    "/lock/ylw-lock0918GaoJiV12",
+    "/proRFL.dll",
+    {initializeUsbExport, readCardExport, guestCardExport, cardEraseExport, closeUsbExport}};
 const LockDriverRegistrar<YLWLock0918GaoJiV12> registrar("ylw-lock0918GaoJiV12", driverLibrary);
 
 // This build hands ReadCard a smaller card-data buffer than the other proRFL models.
@@ -37,7 +40,6 @@ int characterFlag(bool value)
 
 YLWLock0918GaoJiV12::YLWLock0918GaoJiV12() : pluginDir(driverLibrary.pluginDir()) {}
 
-// The encoder is left open; releasing the library is all this model does at the end.
 YLWLock0918GaoJiV12::~YLWLock0918GaoJiV12()
 {
     if (hDll_)
@@ -91,11 +93,25 @@ bool YLWLock0918GaoJiV12::Init()
     return succeeded(initializeUSB(1));
 }
 
-// Every operation opens the encoder through Init first: nothing else would load the library.
+// The USB handle is the process's, not the library's: an encoder left open when the library is
+// released stays busy for every later request until the program ends.
+void YLWLock0918GaoJiV12::CloseUSB()
+{
+    const auto closeUSB = exported<decltype(ProRflApi::CloseUSB)>(closeUsbExport);
+    if (!closeUSB) {
+        AppLog(QStringLiteral("[ERROR] CloseUSB: Function pointer is null."));
+        return;
+    }
+    closeUSB(1);
+}
+
+// Every operation opens the encoder through Init first, nothing else would load the library, and
+// closes it again at its end.
 char *YLWLock0918GaoJiV12::ReadCard(LockCard *)
 {
     if (!Init())
         return nullptr;
+    const auto closeEncoder = qScopeGuard([this] { CloseUSB(); });
     const auto readCard = required<decltype(ProRflApi::ReadCard)>(readCardExport);
     if (!readCard)
         return nullptr;
@@ -117,6 +133,7 @@ bool YLWLock0918GaoJiV12::WriteCard(LockCard *card)
     }
     if (!Init())
         return false;
+    const auto closeEncoder = qScopeGuard([this] { CloseUSB(); });
     const auto guestCard = required<decltype(ProRflApi::GuestCard)>(guestCardExport);
     if (!guestCard)
         return false;
@@ -149,6 +166,7 @@ bool YLWLock0918GaoJiV12::eraseCard(LockCard *card)
     }
     if (!Init())
         return false;
+    const auto closeEncoder = qScopeGuard([this] { CloseUSB(); });
     const auto cardErase = required<decltype(ProRflApi::CardErase)>(cardEraseExport);
     if (!cardErase)
         return false;

@@ -23,6 +23,7 @@ public:
 private:
     bool LoadDLL();
     bool eraseCard(LockCard *card);
+    void CloseUSB();
     template <typename Function> Function exported(const char *name) const;
     template <typename Function> Function required(const char *name);
     bool succeeded(int result);

@@ -3,7 +3,9 @@
 //   {"port": "COM3", "connected": bool, "hotelInfo": text, "present": bool, "card": {...}}
 // where "port" is the serial port the encoder hangs on (COM3 when absent), "present" false
 // means no card lies on it, and a missing "card" is a blank card. Connection and configuration
-// live in the state, so they outlast a release and reload of the library, as the device's do.
+// live in the state, so they outlast a release and reload of the library, as the device's do;
+// with "keepsConnection": false they are the loaded library's instead and go with its release,
+// as with a library that closes its port when it is unloaded.
 #include "cardencodercodes.h"
 #include "simcall.h"
 #include "winapi.h"
@@ -18,6 +20,26 @@ namespace {
 
 const QString defaultPort = QStringLiteral("COM3");
 constexpr std::size_t maxText = 4096;
+
+// The connection and configuration of a library that does not keep them beyond its release.
+struct Session
+{
+    bool connected = false;
+    QString hotelInfo;
+};
+Session librarySession;
+
+bool keepsConnection(const QJsonObject &state)
+{
+    return state.value("keepsConnection").toBool(true);
+}
+
+Session session(const QJsonObject &state)
+{
+    if (!keepsConnection(state))
+        return librarySession;
+    return {state.value("connected").toBool(), state.value("hotelInfo").toString()};
+}
 
 // Texts handed out stay the library's until its next call that hands out one.
 QByteArray handedOut;
@@ -55,9 +77,20 @@ void update(SimDevice &device, const QString &key, const QJsonValue &value)
     device.setState(state);
 }
 
+void setSession(SimDevice &device, const Session &updated)
+{
+    if (!keepsConnection(device.state())) {
+        librarySession = updated;
+        return;
+    }
+    update(device, "connected", updated.connected);
+    update(device, "hotelInfo",
+           updated.hotelInfo.isNull() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(updated.hotelInfo));
+}
+
 int connected(const QJsonObject &state)
 {
-    return state.value("connected").toBool() ? CeOk : CeNotConnected;
+    return session(state).connected ? CeOk : CeNotConnected;
 }
 
 // What every card operation checks first: a connected, configured encoder, the hotel's own
@@ -67,7 +100,7 @@ int onCard(SimDevice &device, const char *hotelInfo, const std::function<int(con
     const QJsonObject state = device.state();
     if (connected(state) != CeOk)
         return CeNotConnected;
-    const QString configuredHotel = hotelOf(state.value("hotelInfo").toString());
+    const QString configuredHotel = hotelOf(session(state).hotelInfo);
     if (configuredHotel.isEmpty())
         return CeNotConfigured;
     if (!hotelInfo)
@@ -98,7 +131,9 @@ SIM_EXPORT int WINAPI CE_ConnectComm(const char *port)
             return int(CeBadArgument);
         if (latin1(port) != device.state().value("port").toString(defaultPort))
             return int(CeNoAnswer);
-        update(device, "connected", true);
+        Session updated = session(device.state());
+        updated.connected = true;
+        setSession(device, updated);
         return int(CeOk);
     });
 }
@@ -106,7 +141,9 @@ SIM_EXPORT int WINAPI CE_ConnectComm(const char *port)
 SIM_EXPORT int WINAPI CE_DisconnectComm()
 {
     return simkit::run("CE_DisconnectComm", {}, [&](SimDevice &device) {
-        update(device, "connected", false);
+        Session updated = session(device.state());
+        updated.connected = false;
+        setSession(device, updated);
         return int(CeOk);
     });
 }
@@ -121,7 +158,9 @@ SIM_EXPORT int WINAPI CE_InitCardEncoder(const char *hotelInfo)
                                return int(CeNotConnected);
                            if (hotelOf(text).isEmpty())
                                return int(CeBadHotelInfo);
-                           update(device, "hotelInfo", text);
+                           Session updated = session(device.state());
+                           updated.hotelInfo = text;
+                           setSession(device, updated);
                            return int(CeOk);
                        });
 }

@@ -20,13 +20,14 @@ constexpr int numberBufferSize = 11;
 constexpr std::size_t maxStartText = 9;
 const QString defaultCardNo = QStringLiteral("3107250001");
 
-// Opened per loaded copy and process, as a serial port is.
-bool portOpen = false;
+// The port this loaded copy has open, 0 for none. The port itself is the process's: a copy
+// released with the port open leaves it held, and no later copy can open it again.
+int openPort = 0;
 
 // Every card operation needs the open port and a card on the encoder.
 int onCard(SimDevice &device, const std::function<int(QJsonObject &)> &operation)
 {
-    if (!portOpen)
+    if (openPort == 0)
         return LcrfrwNotConnected;
     QJsonObject state = device.state();
     if (!simkit::cardPresent(state))
@@ -43,15 +44,19 @@ SIM_EXPORT int mif_selecom(int port, int baudRate)
             return int(LcrfrwWrongPort);
         if (baudRate != theBaudRate)
             return int(LcrfrwTimeout);
-        portOpen = true;
+        if (!device.holdPort(QString::number(port)))
+            return int(LcrfrwPortBusy);
+        openPort = port;
         return int(LcrfrwOk);
     });
 }
 
 SIM_EXPORT int mif_closecom()
 {
-    return simkit::run("mif_closecom", {}, [&](SimDevice &) {
-        portOpen = false;
+    return simkit::run("mif_closecom", {}, [&](SimDevice &device) {
+        if (openPort != 0)
+            device.releasePort(QString::number(openPort));
+        openPort = 0;
         return int(LcrfrwOk);
     });
 }

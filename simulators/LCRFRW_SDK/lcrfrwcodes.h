@@ -5,6 +5,7 @@
 enum LcrfrwResult : int {
     LcrfrwOk = 0,
     LcrfrwNotConnected = 1, // the port has not been opened with mif_selecom (or was closed)
+    LcrfrwPortBusy = 1,     // mif_selecom on a port the process still holds open: it cannot be opened
     LcrfrwTimeout = 2,      // mif_selecom at another speed than 9600 baud: the encoder stays silent
     LcrfrwBadData = 4,      // a start time, unit, length or flag out of form
     LcrfrwWrongPort = 5,    // mif_selecom on another port than the encoder's

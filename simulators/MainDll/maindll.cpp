@@ -24,8 +24,10 @@ constexpr std::size_t maxText = 64;
 constexpr int timeTextLength = 24;
 constexpr int firstCardNo = 100001;
 
-// Open per loaded copy and process, as a session of the vendor's library is.
+// Open per loaded copy, as a session of the vendor's library is. The encoder's serial port it
+// opens is the process's: a copy released without EndSession leaves the port held.
 bool sessionOpen = false;
+int sessionPort = 0;
 
 QJsonValue gbkText(const char *buffer)
 {
@@ -138,23 +140,26 @@ SIM_EXPORT int WINAPI Init(int softwareType, const char *server, const char *use
                            int tmEncoder)
 {
     const QJsonArray args{softwareType, gbkText(server), gbkText(userName), port, encoder, tmEncoder};
-    return simkit::run("Init", args, [&](SimDevice &) {
+    return simkit::run("Init", args, [&](SimDevice &device) {
         if (!server || !userName || encoder < 0 || tmEncoder < 0)
             return int(MainDllBadArgument);
         if (softwareType <= 0)
             return int(MainDllUnsupported);
         if (*server == '\0' || *userName == '\0')
             return int(MainDllConnection);
-        if (port <= 0)
+        if (port <= 0 || !device.holdPort(QString::number(port)))
             return int(MainDllPortError);
         sessionOpen = true;
+        sessionPort = port;
         return int(MainDllOk);
     });
 }
 
 SIM_EXPORT int WINAPI EndSession()
 {
-    return simkit::run("EndSession", {}, [](SimDevice &) {
+    return simkit::run("EndSession", {}, [](SimDevice &device) {
+        if (sessionOpen)
+            device.releasePort(QString::number(sessionPort));
         sessionOpen = false;
         return int(MainDllOk);
     });

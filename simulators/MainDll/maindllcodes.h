@@ -6,7 +6,7 @@
 enum MainDllResult : int {
     MainDllOk = 0,
     MainDllNoCard = 3,        // no card lies on the encoder
-    MainDllPortError = 4,     // the encoder's serial port number is not usable
+    MainDllPortError = 4,     // the encoder's serial port is not usable, or still held open by the process
     MainDllBadArgument = 14,  // an argument is out of form
     MainDllBlankCard = 18,    // the card holds no key
     MainDllNoSession = 20,    // a card call before Init

@@ -18,6 +18,7 @@ enum SynResult {
     SynOk = 0,
     SynReadWithoutPortrait = 1,
     SynBadPort = -1,     // no reader answers on that port
+    SynPortInUse = -4,   // the port is open already, in this process
     SynNotOpened = -2,   // the port is not open
     SynBadArgument = -3, // a buffer is missing
     SynNoCard = 128,     // no card in the reader's field
@@ -41,7 +42,8 @@ constexpr int photoSlotOffset = 292;
 constexpr int photoSlotWidth = 255;
 constexpr int recordSize = 547;
 
-// Per loaded copy and process, as the library keeps them.
+// Per loaded copy, as the library keeps them. The port itself is the process's: a copy released
+// with its port open leaves the port held, and no later open of it succeeds.
 int openPort = 0;
 bool cardSelected = false;
 QString photoDirectory;
@@ -149,6 +151,8 @@ SIM_EXPORT int WINAPI Syn_OpenPort(int port)
     return simkit::run("Syn_OpenPort", {port}, [&](SimDevice &device) {
         if (port != reader(device).port)
             return int(SynBadPort);
+        if (!device.holdPort(QString::number(port)))
+            return int(SynPortInUse);
         openPort = port;
         cardSelected = false;
         return int(SynOk);
@@ -157,10 +161,12 @@ SIM_EXPORT int WINAPI Syn_OpenPort(int port)
 
 SIM_EXPORT int WINAPI Syn_ClosePort(int port)
 {
-    return simkit::run("Syn_ClosePort", {port}, [&](SimDevice &) {
+    return simkit::run("Syn_ClosePort", {port}, [&](SimDevice &device) {
         const int result = onOpenPort(port);
-        if (result == SynOk)
+        if (result == SynOk) {
+            device.releasePort(QString::number(port));
             openPort = 0;
+        }
         return result;
     });
 }

@@ -1,5 +1,7 @@
 #include "simdevice.h"
 
+#include "heldports.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -57,7 +59,10 @@ void removeFile(const QString &path)
 
 } // namespace
 
-SimDevice::SimDevice(const QString &simDir, const QString &device) : m_base(simDir + "/" + device) {}
+SimDevice::SimDevice(const QString &simDir, const QString &device)
+    : m_base(simDir + "/" + device), m_device(device)
+{
+}
 
 QJsonObject SimDevice::state() const
 {
@@ -141,9 +146,31 @@ void SimDevice::appendJournal(const QJsonObject &entry)
                  qPrintable(file.errorString()));
 }
 
+QString SimDevice::heldPortName(const QString &port) const
+{
+    return m_device + QLatin1Char(':') + port;
+}
+
+bool SimDevice::holdPort(const QString &port)
+{
+    return HeldPorts::hold(heldPortName(port));
+}
+
+void SimDevice::releasePort(const QString &port)
+{
+    HeldPorts::release(heldPortName(port));
+}
+
+bool SimDevice::portHeld(const QString &port) const
+{
+    return HeldPorts::isHeld(heldPortName(port));
+}
+
 void SimDevice::reset()
 {
     removeFile(statePath());
     clearFaults();
     clearJournal();
+    for (const QString &port : HeldPorts::heldWithPrefix(heldPortName(QString())))
+        HeldPorts::release(port);
 }

@@ -22,8 +22,10 @@ constexpr int lockNoBufferSize = 64;
 constexpr std::size_t maxCardDataText = 1024;
 constexpr std::size_t maxTimeText = 11;
 
-// Opened per loaded copy and process, as a USB handle is.
+// Whether this loaded copy has the encoder open. The USB handle itself is the process's: a copy
+// released with the encoder open leaves it held, and no later copy can open it again.
 bool encoderOpen = false;
+const QString usbDevice = QStringLiteral("usb");
 
 QByteArray cardOnEncoder(const QJsonObject &state)
 {
@@ -82,9 +84,11 @@ SIM_EXPORT int WINAPI GetDLLVersion(char *version)
 
 SIM_EXPORT int WINAPI initializeUSB(int port)
 {
-    return simkit::run("initializeUSB", {port}, [&](SimDevice &) {
+    return simkit::run("initializeUSB", {port}, [&](SimDevice &device) {
         if (port != thePort)
             return int(ProRflBadPort);
+        if (!device.holdPort(usbDevice))
+            return int(ProRflBusy);
         encoderOpen = true;
         return int(ProRflOk);
     });
@@ -92,9 +96,11 @@ SIM_EXPORT int WINAPI initializeUSB(int port)
 
 SIM_EXPORT int WINAPI CloseUSB(int port)
 {
-    return simkit::run("CloseUSB", {port}, [&](SimDevice &) {
+    return simkit::run("CloseUSB", {port}, [&](SimDevice &device) {
         if (port != thePort)
             return int(ProRflBadPort);
+        if (encoderOpen)
+            device.releasePort(usbDevice);
         encoderOpen = false;
         return int(ProRflOk);
     });

@@ -13,4 +13,5 @@ enum ProRflResult : int {
     ProRflWrongHotel = 6,   // the card is a guest card of another hotel
     ProRflNotGuestCard = 7, // the card data is not that of a guest card
     ProRflWriteRefused = 8, // fault of GuestCard or CardErase: the card refused the write
+    ProRflBusy = 9,         // initializeUSB while the process still holds the encoder open
 };

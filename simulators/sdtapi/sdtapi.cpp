@@ -8,7 +8,7 @@ namespace {
 
 enum SdtResult {
     SdtOk = 1,
-    SdtNoReader = 0,     // nothing answers on that port
+    SdtNoReader = 0,     // nothing answers on that port, or the process still holds it open
     SdtNotOpened = -1,   // no port is open
     SdtBadArgument = -2, // a buffer is missing
     SdtNoCard = -3,      // no card in the reader's field
@@ -28,7 +28,8 @@ constexpr Field baseInfoFields[] = {{"name", 32},       {"sex", 8},        {"nat
                                     {"birthday", 16},   {"idNumber", 32},  {"address", 128},
                                     {"department", 32}, {"validFrom", 16}, {"validTo", 16}};
 
-// Per loaded copy and process, as the library keeps them.
+// Per loaded copy, as the library keeps them. The port itself is the process's: a copy released
+// with its port open leaves the port held, and no later open of it succeeds.
 int openPort = 0;
 bool authenticated = false;
 
@@ -44,7 +45,7 @@ simkit::ReaderState reader(const SimDevice &device)
 SIM_EXPORT int WINAPI InitComm(int port)
 {
     return simkit::run("InitComm", {port}, [&](SimDevice &device) {
-        if (port != reader(device).port)
+        if (port != reader(device).port || !device.holdPort(QString::number(port)))
             return int(SdtNoReader);
         openPort = port;
         authenticated = false;
@@ -54,7 +55,9 @@ SIM_EXPORT int WINAPI InitComm(int port)
 
 SIM_EXPORT int WINAPI CloseComm()
 {
-    return simkit::run("CloseComm", {}, [](SimDevice &) {
+    return simkit::run("CloseComm", {}, [](SimDevice &device) {
+        if (openPort != 0)
+            device.releasePort(QString::number(openPort));
         openPort = 0;
         authenticated = false;
         return int(SdtOk);

@@ -12,7 +12,7 @@ namespace {
 
 enum TermbResult {
     TermbOk = 1,
-    TermbNoReader = 2,   // nothing answers on that port
+    TermbNoReader = 2,   // nothing answers on that port, or the process still holds it open
     TermbNotOpened = 3,  // no port is open
     TermbNoCard = 4,     // no card in the reader's field
     TermbNotRead = 5,    // a field asked for before the content was read
@@ -22,7 +22,8 @@ enum TermbResult {
 constexpr int defaultPort = 1001;
 constexpr int samIdSize = 256;
 
-// Per loaded copy and process, as the library keeps them.
+// Per loaded copy, as the library keeps them. The port itself is the process's: a copy released
+// with its port open leaves the port held, and no later open of it succeeds.
 int openPort = 0;
 bool authenticated = false;
 bool contentRead = false;
@@ -61,7 +62,7 @@ int field(const char *exportName, const char *member, char *buffer, int *length)
 SIM_EXPORT int WINAPI CVR_InitComm(int port)
 {
     return simkit::run("CVR_InitComm", {port}, [&](SimDevice &device) {
-        if (port != reader(device).port)
+        if (port != reader(device).port || !device.holdPort(QString::number(port)))
             return int(TermbNoReader);
         openPort = port;
         authenticated = false;
@@ -72,9 +73,10 @@ SIM_EXPORT int WINAPI CVR_InitComm(int port)
 
 SIM_EXPORT int WINAPI CVR_CloseComm()
 {
-    return simkit::run("CVR_CloseComm", {}, [](SimDevice &) {
+    return simkit::run("CVR_CloseComm", {}, [](SimDevice &device) {
         if (openPort == 0)
             return int(TermbNotOpened);
+        device.releasePort(QString::number(openPort));
         openPort = 0;
         authenticated = false;
         contentRead = false;

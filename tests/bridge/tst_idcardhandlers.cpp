@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 // The card the scripted reader finds on its next read, and how often it was asked.
@@ -16,6 +19,8 @@ struct Script
     IdCardInfo card;
     int reads = 0;
     int driversAlive = 0;
+    // Runs inside the next read, as a reader's box lets other requests in while its port is open.
+    std::function<void()> duringRead;
 };
 Script script;
 
@@ -27,6 +32,8 @@ public:
     void ReadCard(IdCardInfo *info) override
     {
         ++script.reads;
+        if (const std::function<void()> during = std::exchange(script.duringRead, nullptr))
+            during();
         *info = script.card;
     }
 };
@@ -126,6 +133,62 @@ private slots:
                  QString("[ERROR] handleReadIdCard: No identity-card reader for the "
                          "key \"%1\".")
                      .arg(QString::fromUtf8(key)));
+    }
+
+    // While one read is under way, on any route, a read on any route is answered at once as failed
+    // and never reaches a reader.
+    void readsGoOneAtATime_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("web channel") << "message";
+        QTest::newRow("query route") << "query";
+        QTest::newRow("continuous read") << "continuous";
+    }
+
+    void readsGoOneAtATime()
+    {
+        QFETCH(QString, route);
+        chooseReader("test-reader");
+        script.card = guest();
+        qint64 nowMs = 0;
+        Hostara host(nullptr, 0, [&nowMs] { return nowMs; });
+        QList<QJsonObject> nestedReplies;
+        script.duringRead = [&] {
+            nowMs += 5000; // long enough for the continuous read's interval
+            nestedReplies = send(host, R"({"method": "readIdCard"})");
+            host.onContinuRead();
+            host.onIdCardRead(0, 0, QCefQuery(7, R"({"method": "readIdCard"})"));
+            QCOMPARE(script.driversAlive, 1);
+        };
+
+        if (route == "message") // the nested read's reply goes out first
+            QCOMPARE(send(host, R"({"method": "readIdCard"})").constLast()["peopleIDCode"].toString(),
+                     guest().idNumber);
+        else if (route == "query")
+            host.onIdCardRead(0, 0, QCefQuery(6, R"({"method": "readIdCard"})"));
+        else
+            host.onContinuRead();
+
+        QCOMPARE(script.reads, 1);
+        const QJsonObject busy{{"peopleIDCode", ""},
+                               {"peopleName", ""},
+                               {"peopleAddress", ""},
+                               {"peopleNation", ""},
+                               {"peopleSex", ""},
+                               {"peopleBirthday", ""},
+                               {"error", "identity-card read already in progress"},
+                               {"method", "readIdCard"}};
+        QCOMPARE(nestedReplies, QList<QJsonObject>{busy});
+        const QStringList log = LogFile::messages();
+        for (const QString &handler : QStringList{"handleReadIdCard", "onContinuRead", "onIdCardRead"})
+            QVERIFY2(log.contains("[WARNING] " + handler + ": identity-card read already in progress"),
+                     qPrintable(log.join('\n')));
+
+        // Once the read is over, the next one goes ahead.
+        QCOMPARE(send(host, R"({"method": "readIdCard"})").constFirst()["peopleIDCode"].toString(),
+                 guest().idNumber);
+        QCOMPARE(script.reads, 2);
+        QCOMPARE(script.driversAlive, 0);
     }
 
     // The page calls the continuous read as often as it likes; the reader is asked at most once

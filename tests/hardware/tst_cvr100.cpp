@@ -132,13 +132,12 @@ private slots:
         QTest::addColumn<QString>("samId");
         QTest::addColumn<QStringList>("lastCalls");
         QTest::newRow("no reader") << QJsonObject() << "CVR_InitComm"
-                                   << "" << QStringList{"CVR_InitComm", "CVR_CloseComm"};
+                                   << "" << QStringList{"CVR_InitComm", "CVR_InitComm"};
         QTest::newRow("no card") << QJsonObject{{"present", false}} << ""
                                  << "" << QStringList{"CVR_Authenticate", "CVR_CloseComm"};
         QTest::newRow("card lifted after authentication")
             << QJsonObject() << "CVR_Read_Content"
-            << "05.01-20201012-0001234567-1234567890"
-            << QStringList{"CVR_Read_Content", "CVR_CloseComm", "CVR_CloseComm"};
+            << "05.01-20201012-0001234567-1234567890" << QStringList{"CVR_Read_Content", "CVR_CloseComm"};
     }
 
     void failedReads()
@@ -155,7 +154,12 @@ private slots:
         QCOMPARE(info.samId, samId);
         QVERIFY(info.idNumber.isEmpty() && info.name.isEmpty() && info.address.isEmpty());
         QCOMPARE(device.calls().mid(device.calls().size() - lastCalls.size()), lastCalls);
+        // What was opened was closed, once: the next read finds the port free.
+        QCOMPARE(device.calls().count("CVR_CloseComm"), faultyExport == "CVR_InitComm" ? 0 : 1);
         nothingWasReported();
+        device.setState({});
+        device.clearFaults();
+        QVERIFY(!read().idNumber.isEmpty());
     }
 
     void withoutReaderBothPortRangesAreTried()

@@ -163,6 +163,28 @@ private slots:
         QVERIFY(boxes.messages().isEmpty());
     }
 
+    // The library refuses to open a port that is open already, as a read still under way holds it.
+    void aPortAlreadyOpenIsRefused()
+    {
+        device.setState({{"present", true}, {"port", 1003}, {"card", card()}});
+        const HMODULE library =
+            LoadLibraryA(PluginLibrary::shownPath(libraryPlace).toLocal8Bit().constData());
+        QVERIFY(library);
+        using PortFunction = int(WINAPI *)(int);
+        const auto openPort = reinterpret_cast<PortFunction>(GetProcAddress(library, "Syn_OpenPort"));
+        const auto closePort = reinterpret_cast<PortFunction>(GetProcAddress(library, "Syn_ClosePort"));
+        QCOMPARE(openPort(1003), 0);
+
+        QVERIFY(read().idNumber.isEmpty());
+        expectOneBox("打开设备端口失败，错误码: -4");
+
+        QCOMPARE(closePort(1003), 0);
+        FreeLibrary(library);
+        boxes.clear();
+        QCOMPARE(read().idNumber, card()["idNumber"].toString());
+        QVERIFY(boxes.messages().isEmpty());
+    }
+
     void failuresLeaveTheRecordUntouched_data()
     {
         QTest::addColumn<QString>("faultyExport");

@@ -2,6 +2,7 @@
 #include "drivertest.h"
 #include "logfile.h"
 #include "pluginlibrary.h"
+#include "winapi.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -148,12 +149,37 @@ private slots:
         QVERIFY(boxes.messages().isEmpty());
     }
 
+    // A port that a released copy of the library left open stays the process's: no read gets it
+    // until it is let go.
+    void aPortLeftOpenByAReleasedLibraryStaysBusy()
+    {
+        const HMODULE library = LoadLibraryA(PluginLibrary::shownPath(libraryPlace).toLocal8Bit().constData());
+        QVERIFY(library);
+        const auto initComm = reinterpret_cast<int(WINAPI *)(int)>(GetProcAddress(library, "InitComm"));
+        QCOMPARE(initComm(1001), 1);
+        FreeLibrary(library);
+
+        QVERIFY(read().idNumber.isEmpty());
+        expectOneBox("初始化身份证阅读器失败，请检查设备是否连接、驱动是否安装!");
+
+        device.reset();
+        boxes.clear();
+        QCOMPARE(read().idNumber, QString("330106199001020028"));
+    }
+
     void aMissingExportIsNamedAsTheVendorDocumentsIt()
     {
         QVERIFY(PluginLibrary::install(IDCARD_INCOMPLETE, libraryPlace));
+        const QString calls = simDir.filePath("fixture-calls.txt");
+        qputenv("HOSTARA_FIXTURE_CALLS", calls.toLocal8Bit());
         QVERIFY(read().idNumber.isEmpty());
+        qunsetenv("HOSTARA_FIXTURE_CALLS");
         expectOneBox("绑定函数 IDR_GetSAMID 失败, 错误代码: 127");
         QVERIFY2(LogFile::messages().isEmpty(), "no port was tried");
+        // The library's CloseComm was there, so it was called before the library went.
+        QFile file(calls);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("CloseComm\n"));
     }
 };
 

@@ -117,7 +117,7 @@ private slots:
                                   "[INFO] checkError: TemReadDoorCard succeeded.",
                                   "[ERROR] Empty card data received"}));
         QVERIFY(boxes.messages().isEmpty());
-        QVERIFY2(!device.calls().contains("mif_closecom"), "a failed read leaves the port to the release");
+        QCOMPARE(device.calls(), (QStringList{"mif_selecom", "tem_readdoorcard_sdk", "mif_closecom"}));
     }
 
     void writeArguments_data()
@@ -309,8 +309,14 @@ private slots:
             QCOMPARE(log.mid(log.size() - logTail.size()), logTail);
         }
         expectOneBox(shown);
-        QVERIFY(!device.calls().contains("mif_closecom"));
+        // A port the library opened is closed before the library goes, or the next request finds it busy.
+        const bool portOpened = !state.contains("port");
+        QCOMPARE(device.calls().count("mif_closecom"), portOpened ? 1 : 0);
         QCOMPARE(LogFile::messages().last(), QString("[INFO] FreeDLL: DLL released."));
+
+        device.setState({});
+        device.clearFaults();
+        QVERIFY(write(guestCard()));
     }
 
     // The library itself refuses a card that expires before it starts.

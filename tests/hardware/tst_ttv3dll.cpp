@@ -97,6 +97,60 @@ private slots:
         boxes.clear();
     }
 
+    // An encoder that lost its connection or configuration while the configuration was still
+    // cached is connected and configured again once, and the card call repeated.
+    void aLostConnectionIsMadeAgainOnce_data()
+    {
+        QTest::addColumn<QJsonObject>("state");
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList again{"CE_ConnectComm", "CE_InitCardEncoder"};
+        QTest::newRow("library that drops its port, read")
+            << QJsonObject{{"keepsConnection", false}} << "read" << true
+            << QStringList{"CE_ReadCard"} + again + QStringList{"CE_ReadCard", "CE_Beep"};
+        QTest::newRow("library that drops its port, write")
+            << QJsonObject{{"keepsConnection", false}} << "write" << true
+            << QStringList{"CE_ClearCard"} + again + QStringList{"CE_ClearCard", "CE_WriteCard", "CE_Beep"};
+        QTest::newRow("configuration lost, clear")
+            << QJsonObject() << "clear" << true
+            << QStringList{"CE_ClearCard"} + again + QStringList{"CE_ClearCard", "CE_Beep"};
+        QTest::newRow("encoder moved to another port")
+            << QJsonObject{{"keepsConnection", false}} << "read" << false
+            << QStringList{"CE_ReadCard", "CE_ConnectComm"};
+    }
+
+    void aLostConnectionIsMadeAgainOnce()
+    {
+        QFETCH(QJsonObject, state);
+        QFETCH(QString, loss);
+        QFETCH(bool, succeeds);
+        QFETCH(QStringList, calls);
+        device.setState(state);
+        QVERIFY(write(card()));
+        QCOMPARE(cloud->requests().size(), 1);
+        QJsonObject encoder = device.state();
+        if (state.isEmpty())
+            encoder.remove("hotelInfo"); // replugged: connected, but not set up
+        if (!succeeds)
+            encoder.insert("port", "COM7");
+        device.setState(encoder);
+        device.clearJournal();
+
+        LockCard record = card();
+        bool done = false;
+        if (loss == "read")
+            done = !read(record).isEmpty();
+        else if (loss == "write")
+            done = write(record);
+        else
+            done = clear(record);
+        QCOMPARE(done, succeeds);
+        QCOMPARE(device.calls(), calls);
+        QCOMPARE(cloud->requests().size(), succeeds ? 2 : 1);
+        QCOMPARE(boxTexts(), succeeds ? QStringList() : QStringList{connectionFailure});
+    }
+
     void aCardIsWrittenReadAndCleared()
     {
         LockCard record = card();
@@ -304,7 +358,11 @@ private slots:
         device.clearJournal();
         device.setFault(faultyExport, code);
         QCOMPARE(failureOf(operation, card()), failure);
-        QCOMPARE(LogFile::messages(), QStringList{message});
+        // "Not connected" is answered by connecting again once; it is shown when that does not help.
+        const QStringList reconnection{
+            QString("[WARNING] The encoder answered %1; connecting and configuring it again.").arg(code),
+            "[INFO] 配置发卡器成功"};
+        QCOMPARE(LogFile::messages(), (code == 16 ? reconnection : QStringList()) + QStringList{message});
         QCOMPARE(boxTexts(), QStringList{message});
         QVERIFY(!device.calls().contains("CE_Beep"));
     }

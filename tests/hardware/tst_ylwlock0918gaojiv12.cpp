@@ -80,7 +80,7 @@ private slots:
         card.allowLockOut = allowLockOut;
 
         QVERIFY(driver()->WriteCard(&card));
-        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "GuestCard"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "GuestCard", "CloseUSB"}));
         QCOMPARE(argsOf("GuestCard"), args);
         QVERIFY2(LogFile::messages().isEmpty(), "the card operations log nothing");
     }
@@ -95,7 +95,7 @@ private slots:
         const QString text = read();
         QVERIFY(text.startsWith("A5C301"));
         QCOMPARE(text, device.state()["data"].toString());
-        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "ReadCard"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "ReadCard", "CloseUSB"}));
         QCOMPARE(argsOf("ReadCard"), (QJsonArray{1, "<out>"}));
     }
 
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(driver()->WriteCard(&card));
         device.clearJournal();
         QVERIFY(cancel ? driver()->CancelCard(&card) : driver()->ClearCard(&card));
-        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "CardErase"}));
+        QCOMPARE(device.calls(), (QStringList{"initializeUSB", "CardErase", "CloseUSB"}));
         QCOMPARE(argsOf("CardErase"), (QJsonArray{1, 1234, "<out>"}));
         QVERIFY(read().startsWith("A5C300"));
         QVERIFY(LogFile::messages().isEmpty());
@@ -159,6 +159,11 @@ private slots:
         QFETCH(QString, failure);
         device.setFault(faultyExport, code);
         QCOMPARE(failureOf(operation, guestCard()), failure);
+        // An encoder that was opened is closed again, or the next request would find it busy.
+        QCOMPARE(device.calls().count("CloseUSB"), faultyExport == "initializeUSB" ? 0 : 1);
+        QCOMPARE(device.calls().constLast(), faultyExport == "initializeUSB" ? faultyExport : "CloseUSB");
+        device.clearFaults();
+        QVERIFY(!read().isNull());
     }
 
     void aLockNumberLatin1CannotCarryIsRefused()

@@ -93,12 +93,33 @@ private slots:
         QCOMPARE(api.ClearCard(hotelInfo), result == CeOk ? int(CeOk) : int(CeNotConfigured));
     }
 
+    // An encoder keeps its connection and configuration across a reload of the library, unless the
+    // library drops its port when it is released: then both are gone and must be made again.
+    void connectionAndConfigurationOutlastAReload_data()
+    {
+        QTest::addColumn<QJsonObject>("state");
+        QTest::addColumn<int>("afterReload");
+        QTest::newRow("kept") << QJsonObject() << int(CeOk);
+        QTest::newRow("dropped with the library")
+            << QJsonObject{{"keepsConnection", false}} << int(CeNotConnected);
+    }
+
     void connectionAndConfigurationOutlastAReload()
     {
+        QFETCH(QJsonObject, state);
+        QFETCH(int, afterReload);
+        device->setState(state);
         QCOMPARE(api.ConnectComm("COM3"), int(CeOk));
         QCOMPARE(api.InitCardEncoder(hotelInfo), int(CeOk));
+        QCOMPARE(api.ClearCard(hotelInfo), int(CeOk));
         unload();
         QVERIFY(load());
+        QCOMPARE(api.ClearCard(hotelInfo), afterReload);
+        if (afterReload != CeOk) {
+            QCOMPARE(api.ConnectComm("COM3"), int(CeOk));
+            QCOMPARE(api.ClearCard(hotelInfo), int(CeNotConfigured));
+            QCOMPARE(api.InitCardEncoder(hotelInfo), int(CeOk));
+        }
         QCOMPARE(api.WriteCard(hotelInfo, 254, 255, "a1b2c3d4e5f6", 1893456000, 1), int(CeOk));
         QCOMPARE(cardsOnEncoder(), (QJsonArray{QJsonObject{{"hotelId", "H1"},
                                                            {"mac", "A1B2C3D4E5F6"},

@@ -38,6 +38,8 @@ struct LockSystem
             return false;
         module = LoadLibraryA(QString(folder + "/MainDll.dll").toLocal8Bit().constData());
         device = std::make_unique<SimDevice>(folder, "adel-v7.1");
+        // A device just plugged in: no port an earlier test left open is held.
+        device->reset();
         init = reinterpret_cast<InitFunction>(GetProcAddress(module, "Init"));
         readCard = reinterpret_cast<ReadCardFunction>(GetProcAddress(module, "ReadCard"));
         newKey = reinterpret_cast<KeyFunction>(GetProcAddress(module, "NewKey"));
@@ -116,6 +118,30 @@ private slots:
         QCOMPARE(system.lostCard("120300", 100001), int(MainDllNoSession));
         QCOMPARE(system.open(), int(MainDllOk));
         QCOMPARE(system.key(system.newKey, "120300"), int(MainDllOk));
+    }
+
+    // The encoder's serial port is the process's: a copy released without EndSession leaves it
+    // held, and the next session cannot open it.
+    void aSessionLeftOpenHoldsItsPort()
+    {
+        LockSystem &system = *lockSystem;
+        QCOMPARE(system.open(), int(MainDllOk));
+        QCOMPARE(system.open(), int(MainDllPortError));
+        const QString path = root->path() + "/lock/adel-v7.1/MainDll.dll";
+        FreeLibrary(system.module);
+        system.module = LoadLibraryA(path.toLocal8Bit().constData());
+        QVERIFY(system.module);
+        system.init = reinterpret_cast<InitFunction>(GetProcAddress(system.module, "Init"));
+        const auto endSession =
+            reinterpret_cast<int(WINAPI *)()>(GetProcAddress(system.module, "EndSession"));
+        QCOMPARE(system.open(), int(MainDllPortError));
+        QCOMPARE(endSession(), int(MainDllOk));
+        QCOMPARE(system.open(), int(MainDllPortError));
+
+        system.device->reset();
+        QCOMPARE(system.open(), int(MainDllOk));
+        QCOMPARE(endSession(), int(MainDllOk));
+        QCOMPARE(system.open(), int(MainDllOk));
     }
 
     void theSessionChecksItsParameters_data()

@@ -41,6 +41,8 @@ struct Encoder
             return false;
         module = LoadLibraryA(QString(folder + "/proRFL.dll").replace('/', '\\').toLocal8Bit().constData());
         device = std::make_unique<SimDevice>(folder, model);
+        // A device just plugged in: nothing an earlier test left open holds it.
+        device->reset();
         return api.bind(module);
     }
 
@@ -429,6 +431,8 @@ private slots:
         QCOMPARE(entry.value("result").toInt(), code);
 
         encoder->device->clearFaults();
+        if (exportName == "initializeUSB")
+            api.CloseUSB(1); // the encoder opened above, which a second open would find busy
         QCOMPARE(call(), int(ProRflOk));
     }
 
@@ -471,6 +475,32 @@ private slots:
         QCOMPARE(encoder->lockNoOf(4321, encoder->read()), QByteArray("8808"));
         QCOMPARE(sameDevice.calls(), QStringList({"initializeUSB", "GuestCard", "CloseUSB", "initializeUSB",
                                                   "ReadCard", "GetGuestLockNoByCardDataStr"}));
+    }
+
+    // The USB handle is the process's: a copy released with the encoder open leaves it busy for
+    // every later copy in the process, and for no other process.
+    void anEncoderLeftOpenStaysHeldByTheProcess()
+    {
+        QCOMPARE(encoder->api.initializeUSB(1), int(ProRflOk));
+        QCOMPARE(encoder->api.initializeUSB(1), int(ProRflBusy));
+        FreeLibrary(encoder->module);
+        encoder->module = LoadLibraryA(
+            QString(encoder->folder + "/proRFL.dll").replace('/', '\\').toLocal8Bit().constData());
+        QVERIFY(encoder->api.bind(encoder->module));
+        QCOMPARE(encoder->api.initializeUSB(1), int(ProRflBusy));
+        QCOMPARE(encoder->api.CloseUSB(1), int(ProRflOk));
+        QCOMPARE(encoder->api.initializeUSB(1), int(ProRflBusy));
+
+        QProcess writer;
+        writer.start(PRORFL_WRITER,
+                     {encoder->folder + "/proRFL.dll", "4321", "8808", "2501011200", "2501021200"});
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(writer.exitCode(), int(ProRflOk));
+
+        encoder->device->reset();
+        QCOMPARE(encoder->api.initializeUSB(1), int(ProRflOk));
+        QCOMPARE(encoder->api.CloseUSB(1), int(ProRflOk));
+        QCOMPARE(encoder->api.initializeUSB(1), int(ProRflOk));
     }
 
     void eachPluginFolderIsADeviceOfItsOwn()

@@ -71,6 +71,29 @@ private slots:
         QVERIFY(device.calls().isEmpty());
         QVERIFY(!QFile::exists(device.statePath()) && !QFile::exists(device.journalPath()));
     }
+
+    // A port is held by the process until released, per device; a list of held ports inherited from
+    // another process holds nothing here, and a reset device holds nothing.
+    void portsAreHeldByTheProcess()
+    {
+        SimDevice device(dir.path(), "ports");
+        SimDevice other(dir.path(), "other ports");
+        QVERIFY(device.holdPort("3"));
+        QVERIFY(!device.holdPort("3"));
+        QVERIFY(SimDevice(dir.path(), "ports").portHeld("3"));
+        QVERIFY(other.holdPort("3"));
+        QVERIFY(device.holdPort("4"));
+        device.releasePort("3");
+        QVERIFY(!device.portHeld("3") && device.portHeld("4") && other.portHeld("3"));
+
+        device.reset();
+        QVERIFY(!device.portHeld("4") && other.portHeld("3"));
+
+        qputenv("HOSTARA_SIM_HELD_PORTS", "1\nports:3");
+        QVERIFY(!device.portHeld("3"));
+        QVERIFY(device.holdPort("3"));
+        QVERIFY(!other.portHeld("3"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSimDevice)

@@ -20,7 +20,7 @@ function kindStats() {
 }
 
 export function newStats() {
-    return { kinds: {}, drops: 0, reconnects: 0, connectFailures: 0, closedByProgram: 0, failureSamples: [], lostSamples: [] };
+    return { kinds: {}, cards: {}, drops: 0, reconnects: 0, connectFailures: 0, closedByProgram: 0, failureSamples: [], lostSamples: [] };
 }
 
 export function mergeStats(into, from) {
@@ -30,6 +30,12 @@ export function mergeStats(into, from) {
             if (key === 'latencies') target.latencies.push(...value);
             else target[key] += value;
         }
+    }
+    for (const [key, counts] of Object.entries(from.cards)) {
+        const target = (into.cards[key] ??= { answered: 0, failed: 0, errorCodes: {} });
+        target.answered += counts.answered;
+        target.failed += counts.failed;
+        for (const [code, count] of Object.entries(counts.errorCodes)) target.errorCodes[code] = (target.errorCodes[code] ?? 0) + count;
     }
     for (const key of ['drops', 'reconnects', 'connectFailures', 'closedByProgram']) into[key] += from[key];
     into.failureSamples.push(...from.failureSamples.slice(0, 5 - into.failureSamples.length));
@@ -115,11 +121,22 @@ export class Page {
             ++counts.failed;
             if (this.stats.failureSamples.length < 5) this.stats.failureSamples.push({ kind: entry.kind, reply });
         }
+        if (entry.request.lockVer && reply && entry.kind !== 'unsupported') this.countCard(entry, reply, failed);
         if (this.control.measuring) {
             ++counts.measured;
             counts.latencies.push(nowMs() - entry.sentAt);
         }
         entry.resolve();
+    }
+
+    // Guest-card answers per request kind and encoder, with the reasons of the failed ones.
+    countCard(entry, reply, failed) {
+        const card = (this.stats.cards[`${entry.kind} ${entry.request.lockVer}`] ??= { answered: 0, failed: 0, errorCodes: {} });
+        ++card.answered;
+        if (!failed) return;
+        ++card.failed;
+        const code = reply.errorCode ?? '(none)';
+        card.errorCodes[code] = (card.errorCodes[code] ?? 0) + 1;
     }
 
     lose(entry, why) {

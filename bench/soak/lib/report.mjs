@@ -44,10 +44,20 @@ export function printReport(results) {
     console.log('\nThe answer to "setLocalStorage", which sends no reply, is the channel\'s response to the call.');
     console.log(`Connections dropped by pages: ${stats.drops}; reconnects: ${stats.reconnects}; failed connection attempts: ${stats.connectFailures}; ` +
         `connections the program closed: ${stats.closedByProgram}. Relay server answers: ${results.relayAnswered}.\n`);
+    const cards = Object.entries(stats.cards).sort(([a], [b]) => a.localeCompare(b));
+    const cardFailures = cards.reduce((sum, [, counts]) => sum + counts.failed, 0);
+    summary.cardFailures = cardFailures;
+    console.log('| guest card, encoder | answered | failed | reasons |');
+    console.log('|---|---:|---:|---|');
+    for (const [key, counts] of cards) {
+        const reasons = Object.entries(counts.errorCodes).map(([code, count]) => `${code} ${count}`).join(', ');
+        console.log(`| ${key} | ${counts.answered} | ${counts.failed} | ${reasons} |`);
+    }
 
-    console.log('| figure | value | limit | |');
+    console.log('\n| figure | value | limit | |');
     console.log('|---|---:|---|---|');
     console.log(`| replies lost on open connections | ${summary.lost} | 0 | ${verdict(summary.lost === 0)} |`);
+    console.log(`| guest-card requests failed (a card lies on every encoder) | ${cardFailures} | 0 | ${verdict(cardFailures === 0)} |`);
     console.log(`| requests per second (measured part) | ${summary.requestsPerSecond.toFixed(0)} | | |`);
     console.log(`| latency p50 / p99, ms | ${ms(all.p50)} / ${ms(all.p99)} | | |`);
     console.log(`| program's processor time per second (measured part) | ${(results.measuredCpuSeconds / measuredSeconds).toFixed(2)} s | | |`);

@@ -44,9 +44,12 @@ export function localStorageValues(tag) {
     return { gcode: `G${tag}`, hcode: `H${tag}`, token: `T${tag}${'0123456789abcdef'.repeat(2)}`, env: `测试${tag}` };
 }
 
+// Card requests carry their tag as "requestId" too: a failed card reply has no "cardInfo" to echo
+// the room number in, but every reply names its request's id.
 export function cardWriteRequest(model, tag) {
     return {
         method: 'writeLockCard',
+        requestId: tag,
         lockVer: model.lockVer,
         cardInfo: { ...model.card, roomNo: tag, checkin, expire: checkin + stay, replaceCard: true },
     };
@@ -55,7 +58,7 @@ export function cardWriteRequest(model, tag) {
 export function cardReadRequest(model, tag) {
     const cardInfo = { roomNo: tag };
     if (model.card.hotelId) cardInfo.hotelId = model.card.hotelId;
-    return { method: 'readLockCard', lockVer: model.lockVer, cardInfo };
+    return { method: 'readLockCard', requestId: tag, lockVer: model.lockVer, cardInfo };
 }
 
 // One request of the given kind. `matches(reply)` tells its reply by the echoed tag; it is null
@@ -77,9 +80,9 @@ export function requestFor(kind, { page, seq, relayUrl, random = Math.random }) 
     case 'setLocalStorage':
         return { tag, matches: null, request: { method: 'setLocalStorage', ...localStorageValues(tag) } };
     case 'writeLockCard':
-        return { tag, matches: (reply) => reply.method === 'writeLockCard' && reply.cardInfo?.roomNo === tag, request: cardWriteRequest(model, tag) };
+        return { tag, matches: (reply) => reply.method === 'writeLockCard' && reply.requestId === tag, request: cardWriteRequest(model, tag) };
     case 'readLockCard':
-        return { tag, matches: (reply) => reply.method === 'readLockCard' && reply.cardInfo?.roomNo === tag, request: cardReadRequest(model, tag) };
+        return { tag, matches: (reply) => reply.method === 'readLockCard' && reply.requestId === tag, request: cardReadRequest(model, tag) };
     case 'otaRequest': {
         const post = random() < 0.5;
         const api = {
