@@ -14,7 +14,7 @@ constexpr int MaxStringDepth = 4;
 // A name is a credential when, read as servers tend to compare names (ASCII letters in lower
 // case, without '_', '-' and '.'), it ends in one of these or is one of the exact ones.
 const QLatin1String credentialEndings[] = {
-    QLatin1String("token"), QLatin1String("secret"), QLatin1String("password"), QLatin1String("passwd"),
+    QLatin1String("token"), QLatin1String("secret"), QLatin1String("password"),  QLatin1String("passwd"),
     QLatin1String("pwd"),   QLatin1String("apikey"), QLatin1String("sessionid"),
 };
 const QLatin1String credentialNames[] = {
@@ -345,7 +345,8 @@ enum class Urls {
 class Masker
 {
 public:
-    Masker(QStringView text, int stringDepth, Urls urls) : m_text(text), m_stringDepth(stringDepth), m_urls(urls)
+    Masker(QStringView text, int stringDepth, Urls urls)
+        : m_text(text), m_stringDepth(stringDepth), m_urls(urls)
     {
     }
 
@@ -508,7 +509,8 @@ private:
     {
         const int nameStart = m_nameStart;
         m_nameStart = m_text.size(); // no name until the next field starts
-        if (nameStart >= equals || !isSensitiveName(percentDecoded(m_text.mid(nameStart, equals - nameStart))))
+        if (nameStart >= equals ||
+            !isSensitiveName(percentDecoded(m_text.mid(nameStart, equals - nameStart))))
             return equals + 1;
         const bool inUrl = equals < m_urlEnd;
         const int end = inUrl ? m_urlEnd : m_text.size();

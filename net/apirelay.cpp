@@ -39,8 +39,9 @@ QJsonObject fail(const QJsonObject &reply, const QString &message, Report report
 // request line cut short), so it is refused before anything is sent.
 bool isSendableUrl(const QString &text, const QUrl &url)
 {
-    return !text.isEmpty() && url.isValid() &&
-           std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
+    return !text.isEmpty() && url.isValid() && std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control;
+    });
 }
 
 // Anything else would reach the local disk (file:, qrc:) or other services on the page's behalf.
