@@ -373,7 +373,7 @@ private slots:
                            {"expire", 1700086400},      {"outcome", "succeeded"}, {"errorCode", QJsonValue()},
                            {"requestId", "w-1"}};
         QTest::newRow("write failed") << QByteArray(R"({"method":"writeLockCard","lockVer":"test-lock",)" +
-                                                    card + R"(,"requestId":{"n":2}})")
+                                                    card + R"(,"requestId":2.5})")
                                       << false
                                       << QJsonObject{{"method", "writeLockCard"},
                                                      {"lockVer", "test-lock"},
@@ -384,7 +384,7 @@ private slots:
                                                      {"expire", 1700086400},
                                                      {"outcome", "failed"},
                                                      {"errorCode", "unknown"},
-                                                     {"requestId", QJsonObject{{"n", 2}}}};
+                                                     {"requestId", 2.5}};
         QTest::newRow("read: the card's own numbers")
             << QByteArray(R"({"method":"readLockCard","lockVer":"test-lock","cardInfo":{"hotelId":"1"}})")
             << true
