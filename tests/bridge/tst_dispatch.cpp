@@ -71,7 +71,8 @@ private slots:
         QTest::newRow("empty text") << R"({"method":"openDoor","requestId":""})" << with(unsupported, "");
         const QString longest = QString("\u00e9").repeated(MaxRequestIdLength);
         QTest::newRow("text at the length limit")
-            << QString(R"({"method":"openDoor","requestId":"%1"})").arg(longest) << with(unsupported, longest);
+            << QString(R"({"method":"openDoor","requestId":"%1"})").arg(longest)
+            << with(unsupported, longest);
         QTest::newRow("error reply") << R"({"method":"readLockCard","requestId":"r-9"})"
                                      << QJsonObject{{"succeed", false},
                                                     {"method", "readLockCard"},

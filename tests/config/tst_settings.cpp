@@ -352,7 +352,7 @@ private slots:
         handleLocalStorageThroughTheBridge({{"method", "setLocalStorage"}, {"gcode", "9"}});
 
         QVERIFY(LogFile::text().endsWith(" - [ERROR] handleLocalStorage: Failed to write " + settingsPath() +
-                                          "\n"));
+                                         "\n"));
         QCOMPARE(StaticData::settingsMap.value("gcode"), QString("9"));
         QVERIFY(blocker.remove());
     }
