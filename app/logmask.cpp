@@ -115,11 +115,40 @@ struct HintPairs
 };
 constexpr HintPairs hintPairs;
 
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// A percent-encoded letter or separator, which may spell a credential name; the encoded bytes of
+// characters beyond ASCII, most of what forms encode, cannot.
+bool encodesNameCharacter(QStringView text, int percent)
+{
+    if (text.size() - percent < 3)
+        return false;
+    const int high = hexDigit(text[percent + 1]);
+    const int low = hexDigit(text[percent + 2]);
+    if (high < 0 || low < 0)
+        return false;
+    const QChar decoded(ushort(high * 16 + low));
+    return isNameSeparator(decoded) ||
+           (asciiLower(decoded.unicode()) >= 'a' && asciiLower(decoded.unicode()) <= 'z');
+}
+
 bool hintAt(QStringView text, int at)
 {
     const ushort c = text[at].unicode();
-    if (c == '@' || c == '%')
+    if (c == '@')
         return true;
+    if (c == '%')
+        return encodesNameCharacter(text, at);
     if (at + 1 == text.size())
         return false;
     switch (asciiLower(c)) {
@@ -169,18 +198,6 @@ bool isJsonSpace(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
            c == QLatin1Char('\r');
-}
-
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 // A string literal's contents as JSON reads them; an escape JSON does not know stays as written.
@@ -324,6 +341,20 @@ bool endsName(QChar c)
     }
 }
 
+// The ASCII characters the walk below stops at; it passes every other one at the cost of a look-up.
+struct WalkStops
+{
+    bool at[128] = {};
+    constexpr WalkStops()
+    {
+        for (int c = 0; c < 128; ++c)
+            at[c] = c <= 0x20 || c == 0x7F;
+        for (const char c : {'"', ':', '=', '&', ';', '?', '#', '/', ',', '\'', '{', '}', '(', ')', '<', '>'})
+            at[int(c)] = true;
+    }
+};
+constexpr WalkStops walkStops;
+
 // Where a credential's value ends: form fields are joined by '&' alone, so a value runs over
 // anything else a page may have put into it. A URL's query is also split at ';' by some servers,
 // and its fragment starts at '#'.
@@ -357,7 +388,9 @@ public:
         int pos = 0;
         while (pos < size) {
             const QChar c = m_text[pos];
-            if (c == QLatin1Char('"')) {
+            if (c.unicode() < 128 && !walkStops.at[c.unicode()]) {
+                ++pos;
+            } else if (c == QLatin1Char('"')) {
                 pos = maskMemberOrString(pos);
                 m_nameStart = pos;
             } else if (c == QLatin1Char(':') && pos + 2 < size && m_text[pos + 1] == QLatin1Char('/') &&
@@ -509,8 +542,9 @@ private:
     {
         const int nameStart = m_nameStart;
         m_nameStart = m_text.size(); // no name until the next field starts
-        if (nameStart >= equals ||
-            !isSensitiveName(percentDecoded(m_text.mid(nameStart, equals - nameStart))))
+        const QStringView name = m_text.mid(nameStart, qMax(0, equals - nameStart));
+        if (name.isEmpty() || !(name.contains(QLatin1Char('%')) ? isSensitiveName(percentDecoded(name))
+                                                                : isSensitiveName(name)))
             return equals + 1;
         const bool inUrl = equals < m_urlEnd;
         const int end = inUrl ? m_urlEnd : m_text.size();

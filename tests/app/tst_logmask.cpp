@@ -122,6 +122,9 @@ private slots:
                                                          << "user=u&pass-word=***&z=1";
         QTest::newRow("percent-encoded field name") << "pass%77ord=p&x=1"
                                                     << "pass%77ord=***&x=1";
+        QTest::newRow("percent-encoded separator, encoded text around")
+            << "guest=%E5%BC%A0&to%2Dken=t&x=%E4%B8%89"
+            << "guest=%E5%BC%A0&to%2Dken=***&x=%E4%B8%89";
         QTest::newRow("cookie pairs") << "Cookie: lang=zh; sessionid=s1"
                                       << "Cookie: lang=zh; sessionid=***";
         QTest::newRow("form without credentials") << "grant_type=password&username=u&x=&pin="
