@@ -3,16 +3,23 @@
 #include <QByteArray>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace {
 
 // A JSON body inside a string costs one more pass over that string; strings nested this deep
 // are masked whole when anything in them might be a credential, which keeps the work linear.
 constexpr int MaxStringDepth = 4;
 
-const QLatin1String sensitiveNames[] = {
-    QLatin1String("password"), QLatin1String("clientsecret"),  QLatin1String("secret"),
-    QLatin1String("token"),    QLatin1String("authorization"), QLatin1String("proxy-authorization"),
-    QLatin1String("cookie"),
+// A name is a credential when, read as servers tend to compare names (ASCII letters in lower
+// case, without '_', '-' and '.'), it ends in one of these or is one of the exact ones.
+const QLatin1String credentialEndings[] = {
+    QLatin1String("token"), QLatin1String("secret"), QLatin1String("password"),  QLatin1String("passwd"),
+    QLatin1String("pwd"),   QLatin1String("apikey"), QLatin1String("sessionid"),
+};
+const QLatin1String credentialNames[] = {
+    QLatin1String("pin"),    QLatin1String("authorization"), QLatin1String("proxyauthorization"),
+    QLatin1String("cookie"), QLatin1String("setcookie"),
 };
 
 ushort asciiLower(ushort c)
@@ -20,53 +27,79 @@ ushort asciiLower(ushort c)
     return c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
 }
 
-// Letter case counts only for ASCII: a server reading "token" would not take a look-alike for it.
-bool equalsName(QStringView text, QLatin1String lowerName)
+bool isNameSeparator(QChar c)
 {
-    if (text.size() != lowerName.size())
-        return false;
-    for (int i = 0; i < text.size(); ++i) {
-        if (asciiLower(text[i].unicode()) != lowerName[i].unicode())
-            return false;
-    }
-    return true;
+    return c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.');
 }
 
-bool startsWithName(QStringView text, int at, QLatin1String lowerName)
+// Where, counted from the name's start, its normalised form ends in word; -1 when it does not.
+// Letter case counts only for ASCII: a server reading "token" would not take a look-alike for it.
+int normalisedEnding(QStringView name, QLatin1String word)
 {
-    return text.size() - at >= lowerName.size() && equalsName(text.mid(at, lowerName.size()), lowerName);
+    int at = name.size() - 1;
+    for (int i = word.size() - 1; i >= 0; --i, --at) {
+        while (at >= 0 && isNameSeparator(name[at]))
+            --at;
+        if (at < 0 || asciiLower(name[at].unicode()) != word[i].unicode())
+            return -1;
+    }
+    return at + 1;
 }
 
 bool isSensitiveName(QStringView name)
 {
-    for (const QLatin1String &candidate : sensitiveNames) {
-        if (equalsName(name, candidate))
+    for (const QLatin1String &ending : credentialEndings) {
+        if (normalisedEnding(name, ending) >= 0)
+            return true;
+    }
+    for (const QLatin1String &exact : credentialNames) {
+        const int start = normalisedEnding(name, exact);
+        if (start >= 0 && std::all_of(name.begin(), name.begin() + start, isNameSeparator))
             return true;
     }
     return false;
 }
 
-// Everything through which a name can reach the masker: the names themselves (the longer ones
-// contain these), an escape that can spell any letter, and the marks of URL userinfo and of
-// percent-encoded query names. Most requests hold none of them and go to the log untouched.
+// Whether the text at at spells word, separators between its letters allowed.
+bool spellsAt(QStringView text, int at, QLatin1String word)
+{
+    for (int i = 0; i < word.size(); ++at) {
+        if (at == text.size())
+            return false;
+        if (i > 0 && isNameSeparator(text[at]))
+            continue;
+        if (asciiLower(text[at].unicode()) != word[i++].unicode())
+            return false;
+    }
+    return true;
+}
+
+// Everything through which a credential name can reach the masker: the words those names are
+// made of, an escape that can spell any letter, and the marks of URL userinfo and of
+// percent-encoded names. Most requests hold none of them and go to the log untouched.
 //
 // The scan looks at pairs of characters, since single letters such as "t" or "c" are everywhere
-// in JSON while "to" or "co" are not: a bit per hint, set for its first character in one table
-// and for its second in the other. Characters beyond ASCII share the entries of their low seven
-// bits, which can only call a pair in for the exact check.
+// in JSON while "to" or "co" are not: a bit per group of hints, set for its first character in
+// one table and for its second in the other. A separator may stand between a word's letters, so
+// it counts as the second character of every word. Characters beyond ASCII share the entries of
+// their low seven bits, which can only call a pair in for the exact check.
 struct HintPairs
 {
     uchar first[128] = {};
     uchar second[128] = {};
     constexpr HintPairs()
     {
-        const char pairs[][3] = {"to", "se", "pa", "au", "co", "\\u"};
+        const char *const pairs[] = {"to", "se", "pawi", "apu", "co", "\\u"};
+        constexpr int words = 5;
         for (int bit = 0; bit < 6; ++bit) {
             for (const bool upper : {false, true}) {
                 first[letterCase(pairs[bit][0], upper)] |= uchar(1 << bit);
-                second[letterCase(pairs[bit][1], upper)] |= uchar(1 << bit);
+                for (const char *next = pairs[bit] + 1; *next; ++next)
+                    second[letterCase(*next, upper)] |= uchar(1 << bit);
             }
         }
+        for (const char separator : {'_', '-', '.'})
+            second[int(separator)] |= uchar((1 << words) - 1);
         first[int('@')] |= 0x40;
         first[int('%')] |= 0x40;
         for (uchar &entry : second)
@@ -82,26 +115,57 @@ struct HintPairs
 };
 constexpr HintPairs hintPairs;
 
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// A percent-encoded letter or separator, which may spell a credential name; the encoded bytes of
+// characters beyond ASCII, most of what forms encode, cannot.
+bool encodesNameCharacter(QStringView text, int percent)
+{
+    if (text.size() - percent < 3)
+        return false;
+    const int high = hexDigit(text[percent + 1]);
+    const int low = hexDigit(text[percent + 2]);
+    if (high < 0 || low < 0)
+        return false;
+    const QChar decoded(ushort(high * 16 + low));
+    return isNameSeparator(decoded) ||
+           (asciiLower(decoded.unicode()) >= 'a' && asciiLower(decoded.unicode()) <= 'z');
+}
+
 bool hintAt(QStringView text, int at)
 {
     const ushort c = text[at].unicode();
-    if (c == '@' || c == '%')
+    if (c == '@')
         return true;
+    if (c == '%')
+        return encodesNameCharacter(text, at);
     if (at + 1 == text.size())
         return false;
     switch (asciiLower(c)) {
     case '\\':
         return text[at + 1] == QLatin1Char('u');
     case 't':
-        return startsWithName(text, at, QLatin1String("token"));
+        return spellsAt(text, at, QLatin1String("token"));
     case 's':
-        return startsWithName(text, at, QLatin1String("secret"));
+        return spellsAt(text, at, QLatin1String("secret")) || spellsAt(text, at, QLatin1String("sessionid"));
     case 'p':
-        return startsWithName(text, at, QLatin1String("password"));
+        return spellsAt(text, at, QLatin1String("passw")) || spellsAt(text, at, QLatin1String("pwd")) ||
+               spellsAt(text, at, QLatin1String("pin"));
     case 'a':
-        return startsWithName(text, at, QLatin1String("authorization"));
+        return spellsAt(text, at, QLatin1String("apikey")) ||
+               spellsAt(text, at, QLatin1String("authorization"));
     case 'c':
-        return startsWithName(text, at, QLatin1String("cookie"));
+        return spellsAt(text, at, QLatin1String("cookie"));
     default:
         return false;
     }
@@ -134,18 +198,6 @@ bool isJsonSpace(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
            c == QLatin1Char('\r');
-}
-
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 // A string literal's contents as JSON reads them; an escape JSON does not know stays as written.
@@ -254,18 +306,80 @@ QString percentDecoded(QStringView text)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
 }
 
+bool isControlOrSpace(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSpace();
+}
+
+// Where a URL ends in running text, as a reader of the log would end it.
 bool endsUrl(QChar c)
 {
-    return c.unicode() < 0x20 || c.isSpace() || c == QLatin1Char('"');
+    return isControlOrSpace(c) || c == QLatin1Char('"');
 }
+
+// What cannot be part of a form field's name: a field starts after it.
+bool endsName(QChar c)
+{
+    switch (c.unicode()) {
+    case '&':
+    case ';':
+    case '?':
+    case '#':
+    case '/':
+    case ',':
+    case '"':
+    case '\'':
+    case '{':
+    case '}':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+        return true;
+    default:
+        return isControlOrSpace(c);
+    }
+}
+
+// The ASCII characters the walk below stops at; it passes every other one at the cost of a look-up.
+struct WalkStops
+{
+    bool at[128] = {};
+    constexpr WalkStops()
+    {
+        for (int c = 0; c < 128; ++c)
+            at[c] = c <= 0x20 || c == 0x7F;
+        for (const char c : {'"', ':', '=', '&', ';', '?', '#', '/', ',', '\'', '{', '}', '(', ')', '<', '>'})
+            at[int(c)] = true;
+    }
+};
+constexpr WalkStops walkStops;
+
+// Where a credential's value ends: form fields are joined by '&' alone, so a value runs over
+// anything else a page may have put into it. A URL's query is also split at ';' by some servers,
+// and its fragment starts at '#'.
+bool endsValue(QChar c, bool inUrl)
+{
+    return c == QLatin1Char('&') || (inUrl && (c == QLatin1Char(';') || c == QLatin1Char('#')));
+}
+
+enum class Urls {
+    EndInRunningText, // a URL in a log line ends where a reader would end it, at a space or quote
+    RunToTheEnd,      // the text holds one URL at most (a string member, the URL a page sent)
+};
 
 // One pass over the text, copying it and replacing what must not reach the log. The walk keeps
 // no stack: it only needs to know where a member name ends and where its value ends, so a
-// request that is cut short or not JSON at all is masked as far as it has that shape.
+// request that is cut short or not JSON at all is masked as far as it has that shape. Form
+// fields ("name=value" joined by '&') are masked wherever they occur: in a body, an answer or a
+// URL's query.
 class Masker
 {
 public:
-    Masker(QStringView text, int stringDepth) : m_text(text), m_stringDepth(stringDepth) {}
+    Masker(QStringView text, int stringDepth, Urls urls)
+        : m_text(text), m_stringDepth(stringDepth), m_urls(urls)
+    {
+    }
 
     // Whether anything was masked; the masked text is then in *masked.
     bool run(QString *masked)
@@ -274,12 +388,20 @@ public:
         int pos = 0;
         while (pos < size) {
             const QChar c = m_text[pos];
-            if (c == QLatin1Char('"')) {
+            if (c.unicode() < 128 && !walkStops.at[c.unicode()]) {
+                ++pos;
+            } else if (c == QLatin1Char('"')) {
                 pos = maskMemberOrString(pos);
+                m_nameStart = pos;
             } else if (c == QLatin1Char(':') && pos + 2 < size && m_text[pos + 1] == QLatin1Char('/') &&
                        m_text[pos + 2] == QLatin1Char('/')) {
-                pos = maskUrl(pos);
+                pos = maskUserinfo(pos + 3);
+                m_nameStart = pos;
+            } else if (c == QLatin1Char('=')) {
+                pos = maskFieldValue(pos);
             } else {
+                if (endsName(c))
+                    m_nameStart = pos + 1;
                 ++pos;
             }
         }
@@ -387,49 +509,50 @@ private:
         }
         const QString decoded = decodeJsonString(raw);
         QString masked;
-        if (Masker(decoded, m_stringDepth + 1).run(&masked))
+        if (Masker(decoded, m_stringDepth + 1, Urls::RunToTheEnd).run(&masked))
             replace(quote, literal.end, QLatin1Char('"') + encodeJsonString(masked) + closing);
     }
 
-    // At the colon of "://": the userinfo goes, and so do the values of credential parameters.
-    int maskUrl(int colon)
+    // Just past a scheme's "://". The userinfo is whatever comes before the last '@' ahead of
+    // the path, spaces and quotes included: a URL a page sent is logged before it is refused.
+    // Returns where the host starts.
+    int maskUserinfo(int authority)
     {
         const int size = m_text.size();
-        const int authority = colon + 3;
-        int at = authority;
-        int userinfoEnd = -1;
-        for (; at < size && !endsUrl(m_text[at]); ++at) {
-            const QChar c = m_text[at];
-            if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
-                break;
-            if (c == QLatin1Char('@'))
-                userinfoEnd = at;
+        int lastAt = -1;
+        for (int at = authority; at < size && m_text[at] != QLatin1Char('/'); ++at) {
+            if (m_text[at] == QLatin1Char('@'))
+                lastAt = at;
         }
-        if (userinfoEnd >= 0)
-            replace(authority, userinfoEnd, QStringLiteral("***"));
-        while (at < size && !endsUrl(m_text[at]) && m_text[at] != QLatin1Char('?') &&
-               m_text[at] != QLatin1Char('#'))
+        const int host = lastAt < 0 ? authority : lastAt + 1;
+        if (lastAt >= 0)
+            replace(authority, lastAt, QStringLiteral("***"));
+        if (m_urls == Urls::RunToTheEnd) {
+            m_urlEnd = size;
+        } else if (host >= m_urlEnd) {
+            m_urlEnd = host;
+            while (m_urlEnd < size && !endsUrl(m_text[m_urlEnd]))
+                ++m_urlEnd;
+        }
+        return host;
+    }
+
+    // At the '=' of a form field, or of anything else; only the first '=' after a name counts.
+    int maskFieldValue(int equals)
+    {
+        const int nameStart = m_nameStart;
+        m_nameStart = m_text.size(); // no name until the next field starts
+        const QStringView name = m_text.mid(nameStart, qMax(0, equals - nameStart));
+        if (name.isEmpty() || !(name.contains(QLatin1Char('%')) ? isSensitiveName(percentDecoded(name))
+                                                                : isSensitiveName(name)))
+            return equals + 1;
+        const bool inUrl = equals < m_urlEnd;
+        const int end = inUrl ? m_urlEnd : m_text.size();
+        int at = equals + 1;
+        while (at < end && !endsValue(m_text[at], inUrl))
             ++at;
-        if (at == size || m_text[at] != QLatin1Char('?'))
-            return at;
-        ++at;
-        while (at < size && !endsUrl(m_text[at]) && m_text[at] != QLatin1Char('#')) {
-            const int nameStart = at;
-            while (at < size && !endsUrl(m_text[at]) && m_text[at] != QLatin1Char('#') &&
-                   m_text[at] != QLatin1Char('&') && m_text[at] != QLatin1Char('='))
-                ++at;
-            const QStringView name = m_text.mid(nameStart, at - nameStart);
-            if (at < size && m_text[at] == QLatin1Char('=')) {
-                const int valueStart = ++at;
-                while (at < size && !endsUrl(m_text[at]) && m_text[at] != QLatin1Char('#') &&
-                       m_text[at] != QLatin1Char('&'))
-                    ++at;
-                if (at > valueStart && isSensitiveName(percentDecoded(name)))
-                    replace(valueStart, at, QStringLiteral("***"));
-            }
-            if (at < size && m_text[at] == QLatin1Char('&'))
-                ++at;
-        }
+        if (at > equals + 1)
+            replace(equals + 1, at, QStringLiteral("***"));
         return at;
     }
 
@@ -445,17 +568,30 @@ private:
 
     QStringView m_text;
     const int m_stringDepth;
+    const Urls m_urls;
+    int m_nameStart = 0; // where the form field being read started
+    int m_urlEnd = 0;    // the end of the URL being read, when the walk is inside one
     QString m_out;
     int m_flushed = 0;
     bool m_changed = false;
 };
 
+QString masked(const QString &text, Urls urls)
+{
+    if (!mayHoldCredentials(text))
+        return text;
+    QString result;
+    return Masker(text, 0, urls).run(&result) ? result : text;
+}
+
 } // namespace
 
 QString maskCredentials(const QString &text)
 {
-    if (!mayHoldCredentials(text))
-        return text;
-    QString masked;
-    return Masker(text, 0).run(&masked) ? masked : text;
+    return masked(text, Urls::EndInRunningText);
+}
+
+QString maskUrlCredentials(const QString &url)
+{
+    return masked(url, Urls::RunToTheEnd);
 }

@@ -21,6 +21,12 @@ QJsonObject unsupportedMethodReply(const QString &method)
                        {QStringLiteral("method"), method}};
 }
 
+QJsonObject invalidRequestIdReply(const QString &method)
+{
+    return QJsonObject{{QStringLiteral("message"), QStringLiteral("invalid requestId")},
+                       {QStringLiteral("method"), method}};
+}
+
 QJsonObject errorReply(const QString &method, const QString &error, const QString &errorCode)
 {
     const QString timestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));

@@ -13,6 +13,8 @@ QJsonObject withRequestId(QJsonObject reply, const QJsonValue &requestId);
 
 QJsonObject unsupportedMethodReply(const QString &method);
 
+QJsonObject invalidRequestIdReply(const QString &method);
+
 // "timestamp" is the local time in ISO 8601 without a zone designator; "errorCode" is left out
 // when empty.
 QJsonObject errorReply(const QString &method, const QString &error, const QString &errorCode = QString());

@@ -67,6 +67,27 @@ void collectNewest(QFile &file, int count, QJsonArray *entries)
     }
 }
 
+// The text as far as it fits, with "…" where it was cut; a character beyond the BMP stays whole
+// or goes whole.
+QString cutText(const QString &text)
+{
+    if (text.size() <= CardAuditTrail::MaxTextLength)
+        return text;
+    int kept = CardAuditTrail::MaxTextLength - 1;
+    if (text[kept - 1].isHighSurrogate())
+        --kept;
+    return text.left(kept) + QChar(0x2026);
+}
+
+QJsonObject withTextsCut(QJsonObject entry)
+{
+    for (auto member = entry.begin(); member != entry.end(); ++member) {
+        if (member.value().isString())
+            member.value() = cutText(member.value().toString());
+    }
+    return entry;
+}
+
 } // namespace
 
 QString CardAuditTrail::defaultPath()
@@ -93,7 +114,9 @@ void CardAuditTrail::append(const QJsonObject &entry) const
         warn(QStringLiteral("Failed to open %1: %2").arg(m_path, file.errorString()));
         return;
     }
-    if (file.size() >= RotationSize) {
+    QByteArray line = QJsonDocument(withTextsCut(entry)).toJson(QJsonDocument::Compact) + '\n';
+    const qint64 needed = line.size() + (endsWithLineBreak(file) ? 0 : 1);
+    if (file.size() + needed > RotationSize) {
         file.close();
         QFile::remove(olderPath());
         if (!QFile::rename(m_path, olderPath()))
@@ -103,7 +126,6 @@ void CardAuditTrail::append(const QJsonObject &entry) const
             return;
         }
     }
-    QByteArray line = QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
     if (!endsWithLineBreak(file)) {
         warn(QStringLiteral("The last line of %1 was cut short; the next entry starts on a line of its own.")
                  .arg(m_path));

@@ -1,8 +1,11 @@
 // The card audit trail: one JSON line per guest-card operation in "localdata/card-audit.jsonl",
 // so the hotel can tell which cards were made for a room, on which encoder model, and whether
-// they worked. Lines are only ever appended; at RotationSize the file becomes
-// "card-audit.1.jsonl", one older generation kept. The trail never stops a card operation: a
-// file that cannot be written costs a "[WARNING] " log line and nothing else.
+// they worked. Lines are only ever appended; a line that would take the file past RotationSize
+// starts "card-audit.1.jsonl" afresh, one older generation kept, so the two together never pass
+// twice that size. Every text member is cut to MaxTextLength characters: a page's oversized
+// values cannot make a line the reader passes over, nor wash the older entries out in a few
+// writes. The trail never stops a card operation: a file that cannot be written costs a
+// "[WARNING] " log line and nothing else.
 #pragma once
 
 #include <QJsonArray>
@@ -13,6 +16,7 @@ class CardAuditTrail
 {
 public:
     static constexpr qint64 RotationSize = qint64(10) * 1024 * 1024;
+    static constexpr int MaxTextLength = 128;
 
     // Beside the settings file.
     static QString defaultPath();

@@ -35,12 +35,13 @@
 namespace {
 
 // The request's "requestId" stands for replies sent while its handler runs; a request that starts
-// inside another's nested event loop hands the outer one back when it is done.
+// inside another's nested event loop hands the outer one back when it is done. An invalid one
+// stands for nothing: no reply carries it back.
 class RequestIdScope
 {
 public:
     RequestIdScope(QJsonValue &current, const QJsonObject &request)
-        : m_current(current), m_outer(std::exchange(current, request.value(QStringLiteral("requestId"))))
+        : m_current(current), m_outer(std::exchange(current, validRequestId(request)))
     {
     }
     ~RequestIdScope() { m_current = std::move(m_outer); }

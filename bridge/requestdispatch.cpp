@@ -17,6 +17,14 @@ std::optional<QJsonObject> parseRequest(const QString &text)
     return document.object();
 }
 
+QJsonValue validRequestId(const QJsonObject &request)
+{
+    const QJsonValue id = request.value(QStringLiteral("requestId"));
+    if (id.isDouble() || (id.isString() && id.toString().size() <= MaxRequestIdLength))
+        return id;
+    return QJsonValue::Undefined;
+}
+
 std::optional<QJsonObject> readRequest(const QString &msg)
 {
     AppLog(maskCredentials(msg));

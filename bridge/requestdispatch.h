@@ -24,13 +24,24 @@ using HandlerTable = QHash<QString, std::function<void(Host &, const QJsonObject
 // answer.
 std::optional<QJsonObject> readRequest(const QString &msg);
 
-// Hands the request to the handler its "method" names; a method the table lacks is answered
-// through reply.
+// A "requestId" is a number or a text of at most this many characters: it goes back with every
+// reply and into the card audit trail, whose lines stay short.
+constexpr int MaxRequestIdLength = 128;
+
+// The request's "requestId" when it has a valid one; undefined otherwise.
+QJsonValue validRequestId(const QJsonObject &request);
+
+// Hands the request to the handler its "method" names; a method the table lacks, and a request
+// whose "requestId" is neither absent nor valid, is answered through reply and goes no further.
 template <typename Host>
 void routeRequest(const QJsonObject &request, const HandlerTable<Host> &table, Host &host,
                   const std::function<void(const QJsonObject &)> &reply)
 {
     const QString method = request.value(QStringLiteral("method")).toString();
+    if (request.contains(QStringLiteral("requestId")) && validRequestId(request).isUndefined()) {
+        reply(invalidRequestIdReply(method));
+        return;
+    }
     const auto handler = table.constFind(method);
     if (handler == table.constEnd()) {
         reply(unsupportedMethodReply(method));

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -18,16 +19,29 @@ const QString parseFailureMessage =
 
 enum class Report { LogOnly, LogAndDebug };
 
-QJsonObject fail(QJsonObject reply, const QString &message, Report report)
+// The page gets its own text back; the log gets it as logged, without credentials.
+QJsonObject fail(QJsonObject reply, const QString &message, Report report, const QString &logged)
 {
-    // The page gets its own URL back; the log does not keep its credentials.
-    const QString logged = maskCredentials(message);
     AppLog(logged);
     if (report == Report::LogAndDebug)
         qDebug().noquote() << logged;
     reply.insert(QStringLiteral("succeed"), false);
     reply.insert(QStringLiteral("message"), message);
     return reply;
+}
+
+QJsonObject fail(const QJsonObject &reply, const QString &message, Report report)
+{
+    return fail(reply, message, report, maskCredentials(message));
+}
+
+// A server may read such a URL otherwise than its parser did (the userinfo ending at a space, a
+// request line cut short), so it is refused before anything is sent.
+bool isSendableUrl(const QString &text, const QUrl &url)
+{
+    return !text.isEmpty() && url.isValid() && std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.isSpace() || c.category() == QChar::Other_Control;
+    });
 }
 
 // Anything else would reach the local disk (file:, qrc:) or other services on the page's behalf.
@@ -110,8 +124,9 @@ void ApiRelay::request(const ApiRequest &req, Done done)
                             {QStringLiteral("channel"), req.channel}};
 
     const QUrl url(req.url, QUrl::TolerantMode);
-    if (req.url.isEmpty() || !url.isValid()) {
-        done(fail(reply, QStringLiteral("[ERROR] Invalid URL: ") + req.url, Report::LogAndDebug));
+    if (!isSendableUrl(req.url, url)) {
+        const QString invalid = QStringLiteral("[ERROR] Invalid URL: ");
+        done(fail(reply, invalid + req.url, Report::LogAndDebug, invalid + maskUrlCredentials(req.url)));
         return;
     }
     if (!isRelayedScheme(url)) {

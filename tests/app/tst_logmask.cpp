@@ -71,8 +71,8 @@ private slots:
             << "{\"body\":\"{\\\"user\\\":\\\"u\\\",\\\"password\\\":\\\"***\\\"}\"}";
         QTest::newRow("escaped name in a body") << "{\"body\":\"{\\\"\\\\u0074oken\\\":\\\"t\\\"}\"}"
                                                 << "{\"body\":\"{\\\"\\\\u0074oken\\\":\\\"***\\\"}\"}";
-        QTest::newRow("body that is not JSON") << R"({"body":"password=p&user=u"})"
-                                               << R"({"body":"password=p&user=u"})";
+        QTest::newRow("form body in a string") << R"({"body":"password=p&user=u"})"
+                                               << R"({"body":"password=***&user=u"})";
         QTest::newRow("URL userinfo and query")
             << R"({"url":"https://user:pw@host:8443/a/b?room=1&Token=t1&x=&secret=s#top"})"
             << R"({"url":"https://***@host:8443/a/b?room=1&Token=***&x=&secret=***#top"})";
@@ -84,11 +84,51 @@ private slots:
                                               << "password:";
         QTest::newRow("URL cut short") << "see http://u:p@"
                                        << "see http://***@";
+        QTest::newRow("userinfo holding spaces, a tab and an @")
+            << "{\"url\":\"http://user:SPC PW\\t@x y@host/p?room=1\"}"
+            << "{\"url\":\"http://***@host/p?room=1\"}";
+        QTest::newRow("userinfo with spaces in running text")
+            << "[ERROR] Invalid URL: https://desk:p w \" q@host:8/a"
+            << "[ERROR] Invalid URL: https://***@host:8/a";
+        QTest::newRow("query split at semicolons and fragment fields")
+            << R"({"url":"http://h/p?a=1;Token=t;b=2#access_token=f&state=s"})"
+            << R"({"url":"http://h/p?a=1;Token=***;b=2#access_token=***&state=s"})";
         QTest::newRow("URL in free text")
             << "[ERROR] Request Error: Error transferring http://u:p@127.0.0.1:8/x?password=a%20b - server "
                "replied: Not Found"
             << "[ERROR] Request Error: Error transferring http://***@127.0.0.1:8/x?password=*** - server "
                "replied: Not Found";
+
+        // Credential names by their ending, whatever their case and separators.
+        QTest::newRow("common credential names")
+            << R"({"username":"u","pwd":"a","access_token":"b","refreshToken":"c","passwd":"d",)"
+               R"("pin":"e","apiKey":"f","api_key":"g","session.id":"h","JSESSIONID":"i","pass_word":"j"})"
+            << R"({"username":"u","pwd":"***","access_token":"***","refreshToken":"***","passwd":"***",)"
+               R"("pin":"***","apiKey":"***","api_key":"***","session.id":"***","JSESSIONID":"***","pass_word":"***"})";
+        QTest::newRow("credential headers")
+            << R"({"headers":{"X-Api-Key":"k","Set-Cookie":"s","Proxy_Authorization":"p","Accept":"a"}})"
+            << R"({"headers":{"X-Api-Key":"***","Set-Cookie":"***","Proxy_Authorization":"***","Accept":"a"}})";
+        QTest::newRow("names that only resemble them")
+            << R"({"pinCode":"1","spin":"2","tokenType":"3","secretary":"4","cookies":"5","xauthorization":"6"})"
+            << R"({"pinCode":"1","spin":"2","tokenType":"3","secretary":"4","cookies":"5","xauthorization":"6"})";
+
+        // Form-encoded text, wherever the log carries it.
+        QTest::newRow("login form in a relayed body")
+            << R"({"method":"otaRequest","api":{"body":"grant_type=password&username=u&password=p%26w&scope=x"}})"
+            << R"({"method":"otaRequest","api":{"body":"grant_type=password&username=u&password=***&scope=x"}})";
+        QTest::newRow("form answer") << "token=abc&expires_in=60"
+                                     << "token=***&expires_in=60";
+        QTest::newRow("value with spaces, quotes and =") << "user=u&pass-word=a \"b=c;d&z=1"
+                                                         << "user=u&pass-word=***&z=1";
+        QTest::newRow("percent-encoded field name") << "pass%77ord=p&x=1"
+                                                    << "pass%77ord=***&x=1";
+        QTest::newRow("percent-encoded separator, encoded text around")
+            << "guest=%E5%BC%A0&to%2Dken=t&x=%E4%B8%89"
+            << "guest=%E5%BC%A0&to%2Dken=***&x=%E4%B8%89";
+        QTest::newRow("cookie pairs") << "Cookie: lang=zh; sessionid=s1"
+                                      << "Cookie: lang=zh; sessionid=***";
+        QTest::newRow("form without credentials") << "grant_type=password&username=u&x=&pin="
+                                                  << "grant_type=password&username=u&x=&pin=";
     }
 
     void masksCredentialValuesAndKeepsTheRestAsWritten()
@@ -132,6 +172,35 @@ private slots:
         for (int level = 0; level < 4; ++level)
             maskedNested = inBody(maskedNested);
         QCOMPARE(maskCredentials(nested), maskedNested);
+
+        // Fields, names and URLs without end: each character is looked at a bounded number of times.
+        const int count = 200000;
+        QCOMPARE(maskCredentials("pin=" + QString("=").repeated(count)), QString("pin=***"));
+        QCOMPARE(maskCredentials(QString("pin=1&").repeated(count)), QString("pin=***&").repeated(count));
+        const QString separators = "t" + QString("_").repeated(count) + "x";
+        QCOMPARE(maskCredentials(separators.repeated(8)), separators.repeated(8));
+        const QString urls = QString("a://b@").repeated(count);
+        QCOMPARE(maskCredentials(urls), QString("a://***@").repeated(count));
+    }
+
+    // The URL the page sent, logged when it is refused: nothing in it ends it early.
+    void aUrlAsSentIsMaskedWhole_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("space in the query") << "http://h/a?password=a b&x=1"
+                                            << "http://h/a?password=***&x=1";
+        QTest::newRow("space in the userinfo") << "http://u:p q@h/a?x=1"
+                                               << "http://***@h/a?x=1";
+        QTest::newRow("nothing to mask") << "http://h/a b?x=1"
+                                         << "http://h/a b?x=1";
+    }
+
+    void aUrlAsSentIsMaskedWhole()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        QCOMPARE(maskUrlCredentials(url), logged);
     }
 };
 

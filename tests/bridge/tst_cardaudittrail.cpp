@@ -103,26 +103,64 @@ private slots:
         QCOMPARE(numbers(trail.latest(50)), (QList<int>{4, 3, 1}));
     }
 
+    // A line that would take the file past 10 MiB starts a new one, so neither generation ever
+    // holds more and the two together stay under 20 MiB.
     void atTenMebibytesTheFileBecomesTheOneOlderGeneration()
     {
         QVERIFY(QDir().mkpath(dir->filePath("localdata")));
         const CardAuditTrail trail(path);
+        const auto fillTo = [this](qint64 size) {
+            QFile full(path);
+            QVERIFY(full.resize(size - 1));
+            QVERIFY(full.open(QIODevice::Append) && full.write("\n") == 1);
+        };
+        const qint64 lineSize = 46; // of entry(n) for n < 10
         write(trail.olderPath(), "{\"n\":0}\n");
         trail.append(entry(1));
-        QFile full(path);
-        QVERIFY(full.resize(CardAuditTrail::RotationSize - 2));
-        QVERIFY(full.open(QIODevice::Append) && full.write("\n") == 1);
-        full.close();
-        trail.append(entry(2)); // still below the limit when it starts
-        QVERIFY(QFileInfo(path).size() > CardAuditTrail::RotationSize);
+        fillTo(CardAuditTrail::RotationSize - lineSize);
 
+        trail.append(entry(2)); // fits exactly
+        QCOMPARE(QFileInfo(path).size(), CardAuditTrail::RotationSize);
+        QCOMPARE(contents(trail.olderPath()), QByteArray("{\"n\":0}\n"));
         trail.append(entry(3));
 
-        QCOMPARE(QFileInfo(trail.olderPath()).size(), CardAuditTrail::RotationSize - 1 + 46);
+        QCOMPARE(QFileInfo(trail.olderPath()).size(), CardAuditTrail::RotationSize);
         QCOMPARE(contents(path), QByteArray(R"({"method":"writeLockCard","n":3,"roomNo":"3"})"
                                             "\n"));
         // The newest entries span both generations; the one before the older generation is gone.
         QCOMPARE(numbers(trail.latest(50)), (QList<int>{3, 2, 1}));
+
+        fillTo(CardAuditTrail::RotationSize - lineSize + 1); // one byte short of room
+        trail.append(entry(4));
+        QCOMPARE(QFileInfo(trail.olderPath()).size(), CardAuditTrail::RotationSize - lineSize + 1);
+        QCOMPARE(contents(path), QByteArray(R"({"method":"writeLockCard","n":4,"roomNo":"4"})"
+                                            "\n"));
+    }
+
+    // However long the texts a page sends, each line stays short enough for the reader, which
+    // passes over nothing the trail wrote.
+    void everyTextIsCutSoThatNoLineIsPassedOver()
+    {
+        const CardAuditTrail trail(path);
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x94\x91"); // two UTF-16 units
+        const QString atTheLimit = QString("r").repeated(CardAuditTrail::MaxTextLength);
+        trail.append(entry(1));
+        trail.append({{"requestId", QString("x").repeated(200 * 1024)},
+                      {"roomNo", QString("a").repeated(126) + emoji + "tail"},
+                      {"lockNo", QString(QChar(1)).repeated(5000)},
+                      {"cardNo", atTheLimit},
+                      {"n", 2}});
+
+        const QList<QByteArray> lines = contents(path).split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[1].size() < 4096, QByteArray::number(lines[1].size()));
+        const QJsonObject expected{{"requestId", QString("x").repeated(127) + QChar(0x2026)},
+                                   {"roomNo", QString("a").repeated(126) + QChar(0x2026)},
+                                   {"lockNo", QString(QChar(1)).repeated(127) + QChar(0x2026)},
+                                   {"cardNo", atTheLimit},
+                                   {"n", 2}};
+        QCOMPARE(trail.latest(1), QJsonArray{expected});
+        QCOMPARE(numbers(trail.latest(50)), (QList<int>{2, 1}));
     }
 
     // The newest entries are read from the end, block by block, lines crossing the blocks.

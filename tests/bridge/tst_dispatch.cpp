@@ -1,8 +1,11 @@
+#include "cardaudittrail.h"
 #include "hostara.h"
 #include "logfile.h"
+#include "requestdispatch.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +18,9 @@ class TestDispatch : public QObject
     Q_OBJECT
 
 private slots:
+    // What a test finds in the log is what it wrote.
+    void init() { LogFile::clear(); }
+
     void unsupportedMethods_data()
     {
         QTest::addColumn<QString>("request");
@@ -49,7 +55,7 @@ private slots:
         QCOMPARE(reply, (QJsonObject{{"message", "unsupported method"}, {"method", method}}));
     }
 
-    // Any JSON value comes back as it was sent, on every reply the dispatcher and the handlers
+    // A number or a short text comes back as it was sent, on every reply the dispatcher and the handlers
     // make; a request without one gets a reply without one (the tests above).
     void requestIdComesBackUnchanged_data()
     {
@@ -62,11 +68,11 @@ private slots:
         };
         QTest::newRow("text") << R"({"method":"openDoor","requestId":"a-1"})" << with(unsupported, "a-1");
         QTest::newRow("number") << R"({"method":"openDoor","requestId":17.5})" << with(unsupported, 17.5);
-        QTest::newRow("null") << R"({"method":"openDoor","requestId":null})"
-                              << with(unsupported, QJsonValue());
-        QTest::newRow("object") << R"({"method":"openDoor","requestId":{"desk":2,"seq":[1,"x"]}})"
-                                << with(unsupported, QJsonObject{{"desk", 2}, {"seq", QJsonArray{1, "x"}}});
         QTest::newRow("empty text") << R"({"method":"openDoor","requestId":""})" << with(unsupported, "");
+        const QString longest = QString("\u00e9").repeated(MaxRequestIdLength);
+        QTest::newRow("text at the length limit")
+            << QString(R"({"method":"openDoor","requestId":"%1"})").arg(longest)
+            << with(unsupported, longest);
         QTest::newRow("error reply") << R"({"method":"readLockCard","requestId":"r-9"})"
                                      << QJsonObject{{"succeed", false},
                                                     {"method", "readLockCard"},
@@ -99,6 +105,72 @@ private slots:
         QJsonObject answer = QJsonDocument::fromJson(replies.first().first().toString().toUtf8()).object();
         answer.remove("timestamp");
         QCOMPARE(answer, reply);
+    }
+
+    // Any other "requestId" gets one answer, and the request goes no further: no handler, no
+    // driver, no line in the card audit trail.
+    void anInvalidRequestIdIsAnsweredAndNothingElseHappens_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QJsonValue>("requestId");
+        QTest::newRow("text one character too long")
+            << "writeLockCard" << QJsonValue(QString("r").repeated(MaxRequestIdLength + 1));
+        QTest::newRow("200 KB of text") << "writeLockCard" << QJsonValue(QString("r").repeated(200 * 1024));
+        QTest::newRow("object") << "clearLockCard" << QJsonValue(QJsonObject{{"desk", 2}});
+        QTest::newRow("array") << "readLockCard" << QJsonValue(QJsonArray{1, "x"});
+        QTest::newRow("null") << "cancelLockCard" << QJsonValue();
+        QTest::newRow("boolean") << "openDoor" << QJsonValue(true);
+    }
+
+    void anInvalidRequestIdIsAnsweredAndNothingElseHappens()
+    {
+        QFETCH(QString, method);
+        QFETCH(QJsonValue, requestId);
+        Hostara host(nullptr, 0);
+        QSignalSpy replies(&host, &Hostara::sendMessage);
+        const qint64 trailSize = QFileInfo(CardAuditTrail::defaultPath()).size();
+        const QJsonObject card{{"roomNo", "0101"}, {"checkin", 1733990400}, {"expire", 1734076800}};
+
+        host.receiveMessage(QJsonDocument(QJsonObject{{"method", method},
+                                                      {"lockVer", "no-such-encoder"},
+                                                      {"cardInfo", card},
+                                                      {"requestId", requestId}})
+                                .toJson());
+
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(QJsonDocument::fromJson(replies.first().first().toString().toUtf8()).object(),
+                 (QJsonObject{{"message", "invalid requestId"}, {"method", method}}));
+        QCOMPARE(QFileInfo(CardAuditTrail::defaultPath()).size(), trailSize);
+        QVERIFY(!LogFile::text().contains("Failed to create lock instance"));
+    }
+
+    // The longest values a page can send still make a trail line the reader returns.
+    void thePagesLongestValuesMakeATrailLineThatIsRead()
+    {
+        Hostara host(nullptr, 0);
+        const QString junk = QString(QChar(1)).repeated(1000);
+        const QString requestId = QString(QChar(2)).repeated(MaxRequestIdLength);
+
+        host.receiveMessage(QJsonDocument(QJsonObject{{"method", "writeLockCard"},
+                                                      {"lockVer", junk},
+                                                      {"cardInfo", QJsonObject{{"roomNo", junk},
+                                                                               {"lockNo", junk},
+                                                                               {"cardNo", junk},
+                                                                               {"checkin", 1733990400},
+                                                                               {"expire", 1734076800}}},
+                                                      {"requestId", requestId}})
+                                .toJson());
+
+        QFile trail(CardAuditTrail::defaultPath());
+        QVERIFY(trail.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = trail.readAll().split('\n');
+        QVERIFY(lines.size() >= 2 && lines.last().isEmpty());
+        const QByteArray &line = lines[lines.size() - 2];
+        QVERIFY2(line.size() < 4096, QByteArray::number(line.size()));
+        const QJsonObject entry = CardAuditTrail().latest(1).first().toObject();
+        QCOMPARE(entry["requestId"].toString(), requestId);
+        QCOMPARE(entry["roomNo"].toString(), junk.left(127) + QChar(0x2026));
+        QCOMPARE(entry["outcome"].toString(), QString("refused"));
     }
 
     // A later request's reply does not carry the id of one handled before.

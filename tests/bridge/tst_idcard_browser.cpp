@@ -103,13 +103,19 @@ private slots:
         QVERIFY2(settled["answer"].toString().contains("\n    \""), "written indented");
     }
 
+    // A valid one; an invalid one stands for nothing and is left out.
     void theQueryAnswerCarriesTheRequestId()
     {
-        const QJsonObject settled = query(R"({"method": "readIdCard", "requestId": ["desk", 3]})");
+        const QJsonObject settled = query(R"({"method": "readIdCard", "requestId": "desk-3"})");
         const QJsonObject answer = QJsonDocument::fromJson(settled["answer"].toString().toUtf8()).object();
-        QCOMPARE(answer.value("requestId"), QJsonValue(QJsonArray{"desk", 3}));
+        QCOMPARE(answer.value("requestId"), QJsonValue("desk-3"));
         QCOMPARE(answer.value("peopleName").toString(), QString("林晓雯"));
         QVERIFY(!answer.contains("method"));
+
+        const QJsonObject invalid = query(R"({"method": "readIdCard", "requestId": ["desk", 3]})");
+        const QJsonObject withoutId = QJsonDocument::fromJson(invalid["answer"].toString().toUtf8()).object();
+        QCOMPARE(withoutId.value("peopleName").toString(), QString("林晓雯"));
+        QVERIFY(!withoutId.contains("requestId"));
     }
 
     void theConsolePageShowsTheQueriedCard()

@@ -378,19 +378,14 @@ private slots:
                            {"lockNo", "01010101"},      {"cardNo", "7"},          {"checkin", 1700000000},
                            {"expire", 1700086400},      {"outcome", "succeeded"}, {"errorCode", QJsonValue()},
                            {"requestId", "w-1"}};
-        QTest::newRow("write failed") << QByteArray(R"({"method":"writeLockCard","lockVer":"test-lock",)" +
-                                                    card + R"(,"requestId":{"n":2}})")
-                                      << false
-                                      << QJsonObject{{"method", "writeLockCard"},
-                                                     {"lockVer", "test-lock"},
-                                                     {"roomNo", "0101"},
-                                                     {"lockNo", "01010101"},
-                                                     {"cardNo", "7"},
-                                                     {"checkin", 1700000000},
-                                                     {"expire", 1700086400},
-                                                     {"outcome", "failed"},
-                                                     {"errorCode", "unknown"},
-                                                     {"requestId", QJsonObject{{"n", 2}}}};
+        QTest::newRow("write failed")
+            << QByteArray(R"({"method":"writeLockCard","lockVer":"test-lock",)" + card +
+                          R"(,"requestId":2.5})")
+            << false
+            << QJsonObject{{"method", "writeLockCard"}, {"lockVer", "test-lock"}, {"roomNo", "0101"},
+                           {"lockNo", "01010101"},      {"cardNo", "7"},          {"checkin", 1700000000},
+                           {"expire", 1700086400},      {"outcome", "failed"},    {"errorCode", "unknown"},
+                           {"requestId", 2.5}};
         QTest::newRow("read: the card's own numbers")
             << QByteArray(R"({"method":"readLockCard","lockVer":"test-lock","cardInfo":{"hotelId":"1"}})")
             << true

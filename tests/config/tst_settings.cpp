@@ -1,4 +1,5 @@
 #include "hostara.h"
+#include "logfile.h"
 #include "settingswriter.h"
 #include "staticdata.h"
 
@@ -77,6 +78,8 @@ class TestSettings : public QObject
 private slots:
     void init()
     {
+        // What a test finds in the log is what it wrote, not what an earlier run left there.
+        LogFile::clear();
         QDir(binDir() + "/localdata").removeRecursively();
         QFile::remove(settingsPath());
         StaticData::settingsMap.clear();
@@ -140,9 +143,7 @@ private slots:
 
         handleLocalStorageThroughTheBridge(request);
 
-        QFile log(binDir() + "/hostara_log.txt");
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray text = log.readAll();
+        const QByteArray text = LogFile::text().toUtf8();
         const int entry = text.lastIndexOf("[INFO] handleLocalStorage: {\n");
         QVERIFY(entry >= 0);
         QVERIFY2(text.mid(entry).contains(masked), text.mid(entry).constData());
@@ -350,10 +351,8 @@ private slots:
 
         handleLocalStorageThroughTheBridge({{"method", "setLocalStorage"}, {"gcode", "9"}});
 
-        QFile log(binDir() + "/hostara_log.txt");
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(log.readAll().endsWith(" - [ERROR] handleLocalStorage: Failed to write " +
-                                       settingsPath().toUtf8() + "\n"));
+        QVERIFY(LogFile::text().endsWith(" - [ERROR] handleLocalStorage: Failed to write " + settingsPath() +
+                                         "\n"));
         QCOMPARE(StaticData::settingsMap.value("gcode"), QString("9"));
         QVERIFY(blocker.remove());
     }

@@ -93,6 +93,29 @@ test('a trail cut short by a crash still takes the next entry on a line of its o
     assert.equal((await call({ method: 'cardAuditTrail' })).entries[0].method, 'cancelLockCard');
 });
 
+test('a page can neither hide card entries nor wash them out with oversized values', async () => {
+    const cardInfo = { hotelId: '2001', roomNo: '0103', lockNo: '00010103', cardNo: '6', checkin: 1733990400,
+                       expire: 1734076800 };
+    const kept = await call({ method: 'writeLockCard', lockVer, cardInfo, requestId: 'keep-1' });
+    assert.equal(kept.succeed, true);
+    const trail = auditText();
+    for (const requestId of ['x'.repeat(1024 * 1024), 'x'.repeat(129), { desk: 1 }, [1], null, true]) {
+        const reply = await call({ method: 'writeLockCard', lockVer, cardInfo, requestId });
+        assert.deepEqual(reply, { message: 'invalid requestId', method: 'writeLockCard' });
+    }
+    assert.equal(auditText(), trail);
+
+    // The longest values a page can send make a short line, which the console reads back.
+    const requestId = 'r'.repeat(128);
+    await call({ method: 'writeLockCard', lockVer: 'v'.repeat(1024 * 1024), requestId,
+                 cardInfo: { ...cardInfo, roomNo: '\u0001'.repeat(4096), lockNo: '锁'.repeat(4096) } });
+    assert.ok(Buffer.byteLength(auditText().trim().split('\n').at(-1)) < 4096);
+    const { entries } = await call({ method: 'cardAuditTrail' });
+    assert.deepEqual([entries[0].lockVer, entries[0].roomNo, entries[0].lockNo, entries[0].requestId],
+                     ['v'.repeat(127) + '…', '\u0001'.repeat(127) + '…', '锁'.repeat(127) + '…', requestId]);
+    assert.equal(entries[1].requestId, 'keep-1');
+});
+
 test('after the card requests the program ends cleanly', async () => {
     desk.page.close();
     assert.deepEqual(await desk.program.stop('SIGTERM'), { code: 0, signal: null });

@@ -9,10 +9,18 @@ import { connectChannel, startProgram } from './lib/program.mjs';
 let program;
 let server;
 let baseUrl;
+const logins = [];
 
 before(async () => {
     server = http.createServer((request, response) => {
-        if (request.url === '/slow') {
+        if (request.url === '/login') {
+            let body = '';
+            request.on('data', (chunk) => { body += chunk; });
+            request.on('end', () => {
+                logins.push({ body, apiKey: request.headers['x-api-key'] });
+                response.end('access_token=answer-secret&token_type=bearer');
+            });
+        } else if (request.url === '/slow') {
             setTimeout(() => response.end(JSON.stringify({ which: 'slow' })), 1500);
         } else if (request.url === '/fast') {
             response.setHeader('Content-Encoding', 'gzip');
@@ -43,6 +51,27 @@ test('setLocalStorage lands in localdata/setting.ini beside the program', async 
     const ini = fs.readFileSync(path.join(program.dir, 'localdata', 'setting.ini'), 'utf8');
     assert.match(ini, /^\[localStorage\]\nenv=测试\ngcode=88\nhcode=H-1\ntoken=tk-123\n/m);
     assert.doesNotMatch(program.logText().split('[INFO] handleLocalStorage: ')[1], /tk-123/);
+});
+
+test('a login sent as a form, its form answer and a URL holding a space leave no secret in the log', async () => {
+    const page = await connectChannel();
+    const form = 'grant_type=password&username=li&password=form-secret&client_secret=client-secret';
+    const login = (url) => ({ method: 'otaRequest', channel: 'login', api: {
+        url, requestMethod: 'POST', body: form, headers: { 'X-Api-Key': 'key-secret' } } });
+    const call = (request) => { page.send(request); return page.nextReply(); };
+    const answered = await call(login(`${baseUrl}/login`));
+    assert.equal(answered.succeed, false, 'a form answer is no JSON object');
+    const spaced = `http://desk:SPC url-secret@${baseUrl.slice('http://'.length)}/login`;
+    assert.equal((await call(login(spaced))).message, `[ERROR] Invalid URL: ${spaced}`);
+    page.close();
+
+    assert.deepEqual(logins, [{ body: form, apiKey: 'key-secret' }]);
+    const log = program.logText();
+    assert.match(log, /grant_type=password&username=li&password=\*\*\*&client_secret=\*\*\*/);
+    assert.match(log, /\[INFO\] Raw response data: access_token=\*\*\*&token_type=bearer/);
+    assert.ok(log.includes(`[ERROR] Invalid URL: http://***@${baseUrl.slice('http://'.length)}/login`));
+    for (const secret of ['form-secret', 'client-secret', 'key-secret', 'answer-secret', 'url-secret'])
+        assert.equal(log.includes(secret), false, secret);
 });
 
 test('a second otaRequest is answered while the first still waits for its server', async () => {

@@ -31,11 +31,11 @@ test('two relay requests on one channel are told apart by their requestId', asyn
         method: 'otaRequest', channel: 'guests', requestId,
         api: { url: `${baseUrl}/${route}`, requestMethod: 'GET', headers: {} },
     });
-    page.sendTogether([relay('slow', { desk: 1, seq: 41 }), relay('fast', 'r-42')]);
+    page.sendTogether([relay('slow', 41), relay('fast', 'r-42')]);
 
     const common = { method: 'otaRequest', apiMethod: '', channel: 'guests', succeed: true, message: '' };
     assert.deepEqual(await page.nextReply(), { ...common, requestId: 'r-42', response: { which: 'fast' } });
-    assert.deepEqual(await page.nextReply(), { ...common, requestId: { desk: 1, seq: 41 }, response: { which: 'slow' } });
+    assert.deepEqual(await page.nextReply(), { ...common, requestId: 41, response: { which: 'slow' } });
     page.close();
 });
 
@@ -44,11 +44,11 @@ test('the unsupported-method and error replies carry the requestId too, and repl
     page.send({ method: 'openDoor', requestId: 7 });
     assert.deepEqual(await page.nextReply(), { message: 'unsupported method', method: 'openDoor', requestId: 7 });
 
-    page.send({ method: 'readLockCard', requestId: null });
+    page.send({ method: 'readLockCard', requestId: 'r-1' });
     const { timestamp, ...error } = await page.nextReply();
     assert.match(timestamp, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$/);
     assert.deepEqual(error, { succeed: false, method: 'readLockCard', error: 'Invalid parameters',
-                              errorCode: 'invalid-input', requestId: null });
+                              errorCode: 'invalid-input', requestId: 'r-1' });
 
     page.send({ method: 'otaRequest', channel: 'c', requestId: 'bad-url', api: { url: '' } });
     assert.deepEqual(await page.nextReply(), { method: 'otaRequest', apiMethod: '', channel: 'c', succeed: false,

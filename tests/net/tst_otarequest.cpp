@@ -476,6 +476,62 @@ private slots:
         QCOMPARE(sent.body, QByteArray(R"({"user":"li","password":"body-secret"})"));
     }
 
+    // A login sent as a form, a form answer, credentials under their everyday names, and URLs
+    // that hold whitespace or control characters, which are refused before anything is sent.
+    void formsAndOddUrlsStayOutOfTheLog_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("loggedLine");
+        const QString ours = server.url("").authority();
+        QTest::newRow("form login, form answer")
+            << "http://" + ours + "/answer?room=1;access_token=query-secret" << true
+            << "[INFO] Raw response data: access_token=***&expires_in=60";
+        QTest::newRow("space in the password") << "http://desk:SPC url-secret@" + ours + "/answer" << false
+                                               << "[ERROR] Invalid URL: http://***@" + ours + "/answer";
+        QTest::newRow("tab in the query") << "http://" + ours + "/answer?pwd=a\turl-secret&room=1" << false
+                                          << "[ERROR] Invalid URL: http://" + ours + "/answer?pwd=***&room=1";
+        QTest::newRow("control character")
+            << "http://" + ours + "/answer?room=1" + QChar(0x7F) << false
+            << "[ERROR] Invalid URL: http://" + ours + "/answer?room=1" + QChar(0x7F);
+        QTest::newRow("ideographic space")
+            << "http://" + ours + "/answer?room=1" + QChar(0x3000) << false
+            << "[ERROR] Invalid URL: http://" + ours + "/answer?room=1" + QChar(0x3000);
+    }
+
+    void formsAndOddUrlsStayOutOfTheLog()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, sent);
+        QFETCH(QString, loggedLine);
+        server.route("/answer", TestHttpServer::text("access_token=answer-secret&expires_in=60"));
+        const QByteArray form = "grant_type=password&username=li&password=form%26secret&pwd=pwd-secret";
+        const QJsonObject api{
+            {"url", url},
+            {"requestMethod", "POST"},
+            {"body", QString::fromLatin1(form)},
+            {"headers", QJsonObject{{"X-Api-Key", "key-secret"}, {"Set-Cookie", "s=cookie-secret"}}}};
+        if (!sent)
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(loggedLine));
+
+        const QJsonObject reply = relay(api);
+
+        QCOMPARE(reply["succeed"], QJsonValue(false));
+        if (!sent)
+            QCOMPARE(reply["message"].toString(), "[ERROR] Invalid URL: " + url);
+        const QStringList log = LogFile::messages();
+        QVERIFY2(log.contains(loggedLine), qPrintable(log.join('\n')));
+        QVERIFY2(log.value(0).contains("grant_type=password&username=li&password=***&pwd=***"),
+                 qPrintable(log.value(0)));
+        for (const QString secret : {"url-secret", "query-secret", "form%26secret", "pwd-secret",
+                                     "key-secret", "cookie-secret", "answer-secret"})
+            QVERIFY2(!LogFile::text().contains(secret), qPrintable(secret + " in\n" + LogFile::text()));
+        QTest::qWait(sent ? 0 : 50);
+        QCOMPARE(server.requests().size(), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(server.requests().first().body, form);
+    }
+
     void aSecondRequestIsAnsweredWhileTheFirstWaits()
     {
         server.route("/slow", answerAfter(1500, R"({"which":"slow"})"));
