@@ -16,6 +16,7 @@ struct Script
     IdCardInfo card;
     int reads = 0;
     int driversAlive = 0;
+    QList<bool> waitCursorAtRead;
 };
 Script script;
 
@@ -27,6 +28,8 @@ public:
     void ReadCard(IdCardInfo *info) override
     {
         ++script.reads;
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        script.waitCursorAtRead << (cursor && cursor->shape() == Qt::WaitCursor);
         *info = script.card;
     }
 };
@@ -96,6 +99,8 @@ private slots:
                                    {"method", "readIdCard"}};
         QCOMPARE(send(host, R"({"method": "readIdCard", "ignored": true})"), QList<QJsonObject>{expected});
         QCOMPARE(script.reads, 1);
+        QCOMPARE(script.waitCursorAtRead, QList<bool>{true});
+        QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(script.driversAlive, 0);
         QVERIFY2(!LogFile::text().contains("330106199001020028"), "identity data stays out of the log");
     }
