@@ -23,6 +23,10 @@ mkdir "$pki/certs"
 cat /etc/ssl/certs/ca-certificates.crt "$pki/ca.pem" >"$pki/certs/ca-certificates.crt"
 cp "$pki/ca.pem" "$pki/certs/$(openssl x509 -hash -noout -in "$pki/ca.pem").0"
 export HOSTARA_BENCH_PKI=$pki
+# A temporary folder of its own: the program's single-instance guard lives there, so a copy
+# started by another benchmark or test does not turn this one away.
+mkdir "$pki/tmp"
+export TMPDIR=$pki/tmp
 
 namespace=(unshare -n -m)
 ((EUID == 0)) || namespace=(unshare -r -n -m)
