@@ -128,8 +128,10 @@ private slots:
         auto first = openClient();
         QTRY_VERIFY(!lastTransport.isNull());
         const QPointer<WebSocketTransport> firstTransport = lastTransport;
+        const quint16 firstPort = first->localPort();
         first->close();
         QTRY_VERIFY(firstTransport.isNull());
+        QTRY_COMPARE(noDelayOfSocket(port.serverPort(), firstPort), -1);
 
         auto second = openClient();
         QVERIFY(channelAnswers(*second));
@@ -172,6 +174,7 @@ private slots:
         auto other = openClient();
         auto client = openClient();
         client->setOutgoingFrameSize(frameSize);
+        const quint16 clientPort = client->localPort();
         QSignalSpy answers(client.get(), &QWebSocket::textMessageReceived);
         QSignalSpy closed(client.get(), &QWebSocket::disconnected);
         // An init request padded to the size, so that an accepted one is answered.
@@ -187,6 +190,7 @@ private slots:
             QTRY_COMPARE(closed.size(), 1);
             QCOMPARE(client->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
             QVERIFY2(!client->closeReason().isEmpty(), "the close frame gives no reason");
+            QTRY_COMPARE_WITH_TIMEOUT(noDelayOfSocket(port.serverPort(), clientPort), -1, 5000);
         }
         const QStringList warning = {
             "[WARNING] WebSocketTransport: Closed a connection whose message exceeded 64 MiB."};
