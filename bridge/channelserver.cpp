@@ -1,5 +1,6 @@
 #include "channelserver.h"
 
+#include "applog.h"
 #include "channelsocket.h"
 
 #include <QWebSocketServer>
@@ -11,5 +12,11 @@ ChannelServer::ChannelServer(QWebSocketServer *webSockets, QObject *parent)
 
 void ChannelServer::incomingConnection(qintptr descriptor)
 {
-    m_webSockets->handleConnection(new ChannelSocket(descriptor));
+    auto *socket = new ChannelSocket;
+    if (!socket->takeConnection(descriptor)) {
+        AppLog(QStringLiteral("[ERROR] WebSocketChannel: Failed to take a connection: ") + socket->errorString());
+        delete socket;
+        return;
+    }
+    m_webSockets->handleConnection(socket);
 }

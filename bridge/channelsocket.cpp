@@ -1,12 +1,18 @@
 #include "channelsocket.h"
 
-ChannelSocket::ChannelSocket(qintptr descriptor, QObject *parent) : QTcpSocket(parent)
+ChannelSocket::ChannelSocket(QObject *parent) : QTcpSocket(parent)
 {
-    setSocketDescriptor(descriptor);
-    setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_linger.setSingleShot(true);
     m_linger.setInterval(LingerMilliseconds);
     connect(&m_linger, &QTimer::timeout, this, [this] { QTcpSocket::close(); });
+}
+
+bool ChannelSocket::takeConnection(qintptr descriptor)
+{
+    if (!setSocketDescriptor(descriptor))
+        return false;
+    setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return true;
 }
 
 void ChannelSocket::close()

@@ -11,10 +11,12 @@ public:
     // How long a close the server begins waits for the page to end the connection.
     static constexpr int LingerMilliseconds = 2000;
 
-    // Takes over a connection accepted by the server. Replies leave at once: with the small-write
+    explicit ChannelSocket(QObject *parent = nullptr);
+
+    // Takes over a connection the server accepted. Replies leave at once: with the small-write
     // delay on, a reply sent after its call had returned waited for the page to acknowledge the
     // call's own response, which the page delays by 40 ms (200 ms on Windows).
-    explicit ChannelSocket(qintptr descriptor, QObject *parent = nullptr);
+    bool takeConnection(qintptr descriptor);
 
     // Ends the connection without losing what was last written. A socket closed while the page is
     // still sending answers with a reset, and the page then loses the close frame just written
