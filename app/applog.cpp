@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QStringBuilder>
 
 #include <cstring>
 #include <limits>
@@ -51,9 +52,11 @@ void AppLog(const QString &message)
 {
     FailureText::logged(message);
     // Opened and closed per entry so that every line is on disk even if the process dies next.
+    // Unbuffered: the entry goes to the file in one write, without a buffer set up and freed per line.
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/hostara_log.txt");
+    constexpr QIODevice::OpenMode mode = QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered;
     QFile file(path);
-    if (!file.open(QIODevice::Append | QIODevice::Text)) {
+    if (!file.open(mode)) {
         qDebug() << "[ERROR] Failed to open log file.";
         return;
     }
@@ -61,15 +64,16 @@ void AppLog(const QString &message)
     if (file.pos() > rotationSize) {
         file.close();
         rotate(path);
-        if (!file.open(QIODevice::Append | QIODevice::Text)) {
+        if (!file.open(mode)) {
             qDebug() << "[ERROR] Failed to open log file.";
             return;
         }
     }
     // The local 8-bit encoding is what a text stream without a codec would write; encoding the
-    // whole entry at once spares building a stream and its buffers for every line.
-    const QString entry = currentTimestamp() + QStringLiteral(" - ") + message + QLatin1Char('\n');
-    file.write(entry.toLocal8Bit());
-    if (!file.flush())
+    // whole entry at once spares building a stream and its buffers for every line, and building
+    // it in one piece spares the intermediate texts.
+    const QString entry = currentTimestamp() % QLatin1String(" - ") % message % QLatin1Char('\n');
+    const QByteArray bytes = entry.toLocal8Bit();
+    if (file.write(bytes) != bytes.size())
         qDebug() << "[ERROR] Failed to write log file:" << file.errorString();
 }

@@ -4,6 +4,7 @@
 #include "applicationquit.h"
 #include "applog.h"
 #include "bridgereply.h"
+#include "channelserver.h"
 #include "deployment.h"
 #include "driverfactory.h"
 #include "methodtable.h"
@@ -79,6 +80,7 @@ Hostara::~Hostara()
     m_timer.stop();
     m_channel->deregisterObject(m_page);
     delete m_channel;
+    m_channelServer->close();
     m_socketServer->close();
     m_socketServer->deleteLater();
     delete m_view;
@@ -134,7 +136,8 @@ void Hostara::startWebChannel(quint16 port)
     allowed << Deployment::webAppUrl() << Deployment::localFolderUrl();
     m_originGuard = new OriginGuard(allowed, m_socketServer);
     m_originGuard->guard(m_socketServer);
-    if (!m_socketServer->listen(QHostAddress::LocalHost, port))
+    m_channelServer = new ChannelServer(m_socketServer, m_socketServer);
+    if (!m_channelServer->listen(QHostAddress::LocalHost, port))
         reportChannelPortTaken(port);
     m_channel = new WebSocketChannel(m_socketServer);
     m_page = new PageInterface(this);
@@ -193,7 +196,7 @@ void Hostara::downloadFinished(QString url, QString filename)
 
 quint16 Hostara::channelPort() const
 {
-    return m_socketServer->isListening() ? m_socketServer->serverPort() : 0;
+    return m_channelServer->isListening() ? m_channelServer->serverPort() : 0;
 }
 
 void Hostara::receiveMessage(const QString &msg)

@@ -22,6 +22,7 @@ struct CardOperation;
 class QCefEvent;
 struct IdCardInfo;
 class ApiRelay;
+class ChannelServer;
 class OriginGuard;
 class PageInterface;
 class QCefView;
@@ -126,6 +127,7 @@ private:
     QString m_pageUrl;
     QCefView *m_view = nullptr;
     QWebSocketServer *m_socketServer = nullptr;
+    ChannelServer *m_channelServer = nullptr;
     WebSocketChannel *m_channel = nullptr;
     OriginGuard *m_originGuard = nullptr;
     PageInterface *m_page = nullptr;

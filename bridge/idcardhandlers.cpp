@@ -5,6 +5,7 @@
 
 #include "applog.h"
 #include "bridgereply.h"
+#include "busycursor.h"
 #include "driverfactory.h"
 #include "qcefview.h"
 #include "staticdata.h"
@@ -44,6 +45,7 @@ Hostara::IdCardRead Hostara::readIdCard(IdCardInfo *card, const QString &handler
         AppLog(QStringLiteral("[ERROR] %1: No identity-card reader for the key \"%2\".").arg(handler, key));
         return IdCardRead::NoReader;
     }
+    const BusyCursor busy;
     driver->ReadCard(card);
     return IdCardRead::Done;
 }

@@ -1,17 +1,30 @@
 #include "methodtable.h"
 
+#include "busycursor.h"
 #include "hostara.h"
 #include "localstorage.h"
 
 namespace {
 
+using Handler = void (Hostara::*)(const QJsonObject &);
+
+// A guest-card handler holds the window for as long as the encoder's library (and, for some
+// models, the lock cloud) takes.
+MethodTable::mapped_type holdingTheWindow(Handler handler)
+{
+    return [handler](Hostara &host, const QJsonObject &request) {
+        const BusyCursor busy;
+        (host.*handler)(request);
+    };
+}
+
 MethodTable buildMethodTable()
 {
     MethodTable table;
-    table.insert(QStringLiteral("readLockCard"), &Hostara::handleReadLockCard);
-    table.insert(QStringLiteral("writeLockCard"), &Hostara::handleWriteLockCard);
-    table.insert(QStringLiteral("clearLockCard"), &Hostara::handleClearLockCard);
-    table.insert(QStringLiteral("cancelLockCard"), &Hostara::handleCancelLockCard);
+    table.insert(QStringLiteral("readLockCard"), holdingTheWindow(&Hostara::handleReadLockCard));
+    table.insert(QStringLiteral("writeLockCard"), holdingTheWindow(&Hostara::handleWriteLockCard));
+    table.insert(QStringLiteral("clearLockCard"), holdingTheWindow(&Hostara::handleClearLockCard));
+    table.insert(QStringLiteral("cancelLockCard"), holdingTheWindow(&Hostara::handleCancelLockCard));
     table.insert(QStringLiteral("cardAuditTrail"), &Hostara::handleCardAuditTrail);
     table.insert(QStringLiteral("readIdCard"), &Hostara::handleReadIdCard);
     table.insert(QStringLiteral("otaRequest"), &Hostara::handleOtaRequest);

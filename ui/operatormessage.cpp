@@ -2,6 +2,8 @@
 
 #include "failuretext.h"
 
+#include <QGuiApplication>
+
 namespace OperatorMessage {
 
 namespace {
@@ -34,7 +36,14 @@ QMessageBox::StandardButton show(const Message &message, QMessageBox::StandardBu
     box.setInformativeText(message.informativeText);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    // A box shown in the middle of a slow vendor call waits for the operator, not the other way round.
+    const bool waiting = QGuiApplication::overrideCursor() != nullptr;
+    if (waiting)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    const int answer = box.exec();
+    if (waiting)
+        QGuiApplication::restoreOverrideCursor();
+    return static_cast<QMessageBox::StandardButton>(answer);
 }
 
 } // namespace

@@ -21,6 +21,7 @@ struct Script
     int driversAlive = 0;
     // Runs inside the next read, as a reader's box lets other requests in while its port is open.
     std::function<void()> duringRead;
+    QList<bool> waitCursorAtRead;
 };
 Script script;
 
@@ -34,6 +35,8 @@ public:
         ++script.reads;
         if (const std::function<void()> during = std::exchange(script.duringRead, nullptr))
             during();
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        script.waitCursorAtRead << (cursor && cursor->shape() == Qt::WaitCursor);
         *info = script.card;
     }
 };
@@ -103,6 +106,8 @@ private slots:
                                    {"method", "readIdCard"}};
         QCOMPARE(send(host, R"({"method": "readIdCard", "ignored": true})"), QList<QJsonObject>{expected});
         QCOMPARE(script.reads, 1);
+        QCOMPARE(script.waitCursorAtRead, QList<bool>{true});
+        QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(script.driversAlive, 0);
         QVERIFY2(!LogFile::text().contains("330106199001020028"), "identity data stays out of the log");
     }

@@ -27,6 +27,8 @@ struct Script
     LockFailure failure = LockFailure::Unknown;
     QList<LockCard> cardsSeen;
     QStringList operations;
+    // The override cursor at each operation; Qt::BlankCursor stands for none.
+    QList<Qt::CursorShape> cursorsSeen;
 };
 Script script;
 
@@ -55,6 +57,8 @@ private:
     void seen(const char *operation, LockCard *card)
     {
         script.operations << operation;
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        script.cursorsSeen << (cursor ? cursor->shape() : Qt::BlankCursor);
         script.cardsSeen << *card;
         for (const QString &line : script.logLines)
             AppLog(line);
@@ -260,6 +264,58 @@ private slots:
         QCOMPARE(answer.first().value("error").toString(), error);
         QCOMPARE(answer.first().value("errorCode").toString(), errorCode);
         QCOMPARE(script.operations.size(), 1);
+    }
+
+    void theWaitCursorShowsWhileTheEncoderWorksAndGoesAfterwards_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("throwOnRead");
+        QTest::addColumn<int>("operations");
+        const QByteArray read = R"({"method":"readLockCard","lockVer":"test-lock"})";
+        const QByteArray write =
+            R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"checkin":1,"expire":2}})";
+        const QByteArray clear = R"({"method":"clearLockCard","lockVer":"test-lock"})";
+        const QByteArray cancel = R"({"method":"cancelLockCard","lockVer":"test-lock"})";
+        QTest::newRow("read") << read << true << false << 1;
+        QTest::newRow("read that throws") << read << true << true << 1;
+        QTest::newRow("write") << write << true << false << 1;
+        QTest::newRow("write that fails") << write << false << false << 1;
+        QTest::newRow("clear that fails") << clear << false << false << 1;
+        QTest::newRow("cancel") << cancel << true << false << 1;
+        QTest::newRow("unknown model") << QByteArray(R"({"method":"readLockCard","lockVer":"nope"})") << true
+                                       << false << 0;
+        QTest::newRow("write refused before the encoder")
+            << QByteArray(R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{}})") << true
+            << false << 0;
+    }
+
+    void theWaitCursorShowsWhileTheEncoderWorksAndGoesAfterwards()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, result);
+        QFETCH(bool, throwOnRead);
+        QFETCH(int, operations);
+        script.result = result;
+        script.throwOnRead = throwOnRead;
+        script.readText = "{}";
+
+        QCOMPARE(send(request).size(), 1);
+
+        QCOMPARE(script.cursorsSeen.size(), operations);
+        QCOMPARE(script.cursorsSeen.count(Qt::WaitCursor), operations);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void noWaitCursorForRequestsWithoutAnEncoder()
+    {
+        QStringList cursors;
+        connect(host.get(), &Hostara::sendMessage, this, [&cursors] {
+            cursors << (QGuiApplication::overrideCursor() ? "wait" : "none");
+        });
+        send(R"({"method":"openDoor"})");
+        send(R"({"method":"cardAuditTrail"})");
+        QCOMPARE(cursors, (QStringList{"none", "none"}));
     }
 
     // Replies of a request that ran before do not inherit its reason.

@@ -1,3 +1,4 @@
+#include "channelserver.h"
 #include "logfile.h"
 #include "originguard.h"
 #include "websocketchannel.h"
@@ -11,10 +12,38 @@
 #include <QWebSocketServer>
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 
 // The WebChannel protocol's "init" request: the server answers with the published objects.
 const QString initRequest = QStringLiteral(R"({"type":3,"id":1})");
+
+// TCP_NODELAY as this process's socket from localPort to peerPort on loopback has it; -1 when there
+// is no such socket.
+int noDelayOfSocket(quint16 localPort, quint16 peerPort)
+{
+    for (int descriptor = 0; descriptor < 4096; ++descriptor) {
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t length = sizeof local;
+        if (getsockname(descriptor, reinterpret_cast<sockaddr *>(&local), &length) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != localPort)
+            continue;
+        length = sizeof peer;
+        if (getpeername(descriptor, reinterpret_cast<sockaddr *>(&peer), &length) != 0 ||
+            ntohs(peer.sin_port) != peerPort)
+            continue;
+        int value = -1;
+        length = sizeof value;
+        if (getsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &value, &length) != 0)
+            return -1;
+        return value;
+    }
+    return -1;
+}
 
 class Published : public QObject
 {
@@ -30,11 +59,12 @@ class TestWebChannel : public QObject
     Q_OBJECT
 
     QWebSocketServer server{"QWebChannel Server", QWebSocketServer::NonSecureMode};
+    ChannelServer port{&server};
     WebSocketChannel *channel = nullptr;
     Published published;
     QPointer<WebSocketTransport> lastTransport;
 
-    QUrl serverUrl() const { return QUrl(QString("ws://127.0.0.1:%1").arg(server.serverPort())); }
+    QUrl serverUrl() const { return QUrl(QString("ws://127.0.0.1:%1").arg(port.serverPort())); }
 
     // Opens a client and returns it once the handshake is done (or failed).
     std::unique_ptr<QWebSocket> openClient(const QString &origin = QString())
@@ -67,7 +97,7 @@ private slots:
                                      "http://127.0.0.1:8080"};
         auto *guard = new OriginGuard(allowed, &server);
         guard->guard(&server);
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(port.listen(QHostAddress::LocalHost, 0));
         channel = new WebSocketChannel(&server);
         channel->registerObject("qtClient", &published);
         connect(channel, &WebSocketChannel::clientConnected, this,
@@ -98,11 +128,26 @@ private slots:
         auto first = openClient();
         QTRY_VERIFY(!lastTransport.isNull());
         const QPointer<WebSocketTransport> firstTransport = lastTransport;
+        const quint16 firstPort = first->localPort();
         first->close();
         QTRY_VERIFY(firstTransport.isNull());
+        QTRY_COMPARE(noDelayOfSocket(port.serverPort(), firstPort), -1);
 
         auto second = openClient();
         QVERIFY(channelAnswers(*second));
+    }
+
+    // A reply the program sends after its call has returned must not wait for the page to
+    // acknowledge the call's response.
+    void acceptedConnectionsSendWithoutDelay()
+    {
+        auto client = openClient();
+        QCOMPARE(client->state(), QAbstractSocket::ConnectedState);
+        QVERIFY(channelAnswers(*client));
+
+        QCOMPARE(noDelayOfSocket(port.serverPort(), client->localPort()), 1);
+        // The client's end, which nobody set, tells the option apart from its absence.
+        QCOMPARE(noDelayOfSocket(client->localPort(), port.serverPort()), 0);
     }
 
     void messageSizeLimit_data()
@@ -129,6 +174,7 @@ private slots:
         auto other = openClient();
         auto client = openClient();
         client->setOutgoingFrameSize(frameSize);
+        const quint16 clientPort = client->localPort();
         QSignalSpy answers(client.get(), &QWebSocket::textMessageReceived);
         QSignalSpy closed(client.get(), &QWebSocket::disconnected);
         // An init request padded to the size, so that an accepted one is answered.
@@ -140,6 +186,12 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(answers.size() + closed.size(), 1, 30000);
         QCOMPARE(answers.size() == 1, accepted);
+        if (!accepted) {
+            QTRY_COMPARE(closed.size(), 1);
+            QCOMPARE(client->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+            QVERIFY2(!client->closeReason().isEmpty(), "the close frame gives no reason");
+            QTRY_COMPARE_WITH_TIMEOUT(noDelayOfSocket(port.serverPort(), clientPort), -1, 5000);
+        }
         const QStringList warning = {
             "[WARNING] WebSocketTransport: Closed a connection whose message exceeded 64 MiB."};
         QTRY_COMPARE(LogFile::messages(), accepted ? QStringList() : warning);

@@ -63,6 +63,23 @@ test('a page of a foreign origin is turned away at the handshake', async () => {
     page.close();
 });
 
+test('a message over 64 MiB closes its own connection with 1009 and a reason; other pages go on', async () => {
+    const other = await connectChannel();
+    const socket = await openSocket();
+    const closed = new Promise((resolve) => socket.once('close', (code, reason) => resolve({ code, reason: `${reason}` })));
+    socket.on('error', () => {});
+    socket.send('x'.repeat(64 * 1024 * 1024 + 1));
+
+    const { code, reason } = await closed;
+    assert.equal(code, 1009);
+    assert.notEqual(reason, '');
+    other.send({ method: 'afterTheBigOne' });
+    assert.equal((await other.nextReply()).method, 'afterTheBigOne');
+    other.close();
+    assert.match(program.logText(),
+        /\[WARNING\] WebSocketTransport: Closed a connection whose message exceeded 64 MiB\.$/m);
+});
+
 test('a second start leaves at once and writes no exit record; the first one writes it on SIGTERM', async () => {
     const second = spawnSync(path.join(program.dir, 'hostara'), [], {
         env: { ...process.env, QT_QPA_PLATFORM: 'offscreen', TMPDIR: tmpDir },

@@ -61,6 +61,26 @@ private slots:
         QCOMPARE(outer.messages().size(), 1);
         QCOMPARE(outer.messages()[0].text, QString("outer"));
     }
+
+    // The wait cursor of a slow call gives way to the pointer while a box waits for the operator.
+    void aBoxInAWaitShowsThePointerAndTheWaitComesBack()
+    {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        Qt::CursorShape duringBox = Qt::BlankCursor;
+        QTimer::singleShot(0, [&duringBox] {
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            duringBox = QGuiApplication::overrideCursor()->shape();
+            box->close();
+        });
+        information("提示", "Place the card on the encoder.");
+        const Qt::CursorShape after = QGuiApplication::overrideCursor()->shape();
+        QGuiApplication::restoreOverrideCursor();
+
+        QCOMPARE(duringBox, Qt::ArrowCursor);
+        QCOMPARE(after, Qt::WaitCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
 };
 
 QTEST_MAIN(TestOperatorMessage)

@@ -30,9 +30,9 @@ export function printReport(scenario, counts, results) {
 function printAgainstBare(program, bare, echo) {
     const ratio = (a, b) => (a === undefined || b === undefined ? '-' : (a / b).toFixed(2));
     console.log('\nProgram against the bare WebChannel server (target in brackets):');
-    console.log(`- instructions/request: ${ratio(program.instructions, bare.instructions)}x (at most 1.2x)`);
+    console.log(`- instructions/request: ${ratio(program.instructions, bare.instructions)}x (at most 1.1x)`);
     console.log(`- p50 latency: ${ratio(program.p50, bare.p50)}x (at most 1.5x)`);
-    console.log(`- throughput: ${ratio(program.requestsPerSecond, bare.requestsPerSecond)}x (at least 0.7x)`);
+    console.log(`- throughput: ${ratio(program.requestsPerSecond, bare.requestsPerSecond)}x (at least 0.8x)`);
     if (echo) console.log(`- bare WebChannel server against the echo, instructions/request: ${ratio(bare.instructions, echo.instructions)}x`);
 }
 

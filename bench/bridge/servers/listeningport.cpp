@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QStringList>
+#include <QTcpServer>
 #include <QWebSocketServer>
 
 #include <cstdio>
@@ -14,7 +15,9 @@ quint16 requestedPort(const QStringList &arguments)
     return arguments.at(index + 1).toUShort();
 }
 
-bool listenOnLoopback(QWebSocketServer &server, quint16 port)
+namespace {
+
+template <typename Server> bool listenAndAnnounce(Server &server, quint16 port)
 {
     if (!server.listen(QHostAddress::LocalHost, port)) {
         std::fprintf(stderr, "cannot listen on port %u: %s\n", unsigned(port),
@@ -24,4 +27,16 @@ bool listenOnLoopback(QWebSocketServer &server, quint16 port)
     std::printf("listening on %u\n", unsigned(server.serverPort()));
     std::fflush(stdout);
     return true;
+}
+
+} // namespace
+
+bool listenOnLoopback(QWebSocketServer &server, quint16 port)
+{
+    return listenAndAnnounce(server, port);
+}
+
+bool listenOnLoopback(QTcpServer &server, quint16 port)
+{
+    return listenAndAnnounce(server, port);
 }

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+class QTcpServer;
 class QWebSocketServer;
 
 // "--port N" from the command line; 0 (any free port) when absent or unreadable.
@@ -12,3 +13,4 @@ quint16 requestedPort(const QStringList &arguments);
 // Listens on loopback and prints "listening on PORT" for the runner; false (with a message on
 // standard error) when the port cannot be had.
 bool listenOnLoopback(QWebSocketServer &server, quint16 port);
+bool listenOnLoopback(QTcpServer &server, quint16 port);

@@ -1,5 +1,6 @@
 // A bare QWebChannel server: the program's transport and channel, publishing an object that only
 // parses and replies. What the program costs beyond this is its own work.
+#include "channelserver.h"
 #include "listeningport.h"
 #include "parsingreplier.h"
 #include "terminationsignals.h"
@@ -14,7 +15,8 @@ int main(int argc, char *argv[])
     quitOnTerminationSignals();
 
     QWebSocketServer server(QStringLiteral("QWebChannel Server"), QWebSocketServer::NonSecureMode);
-    if (!listenOnLoopback(server, requestedPort(app.arguments())))
+    ChannelServer port(&server);
+    if (!listenOnLoopback(port, requestedPort(app.arguments())))
         return 1;
     WebSocketChannel channel(&server);
     ParsingReplier replier;

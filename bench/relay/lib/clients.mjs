@@ -1,0 +1,85 @@
+// The two clients of the comparison. Both offer request(url) -> promise of the time it took in
+// milliseconds, and close().
+import http from 'node:http';
+import https from 'node:https';
+import fs from 'node:fs';
+import path from 'node:path';
+import { connectWebChannel } from '../../bridge/lib/clients.mjs';
+
+// The page's way: Qt's qwebchannel.js on the program's web channel, an "otaRequest" per request,
+// the reply matched by its "channel". Also sends any other request the page could (probe()).
+export async function connectPage(url) {
+    const page = await connectWebChannel(url);
+    const waiting = new Map();
+    let next = 0;
+    page.onReply((text) => {
+        const reply = JSON.parse(text);
+        const key = reply.channel ?? reply.method;
+        const settle = waiting.get(key);
+        if (!settle) return;
+        waiting.delete(key);
+        settle(reply);
+    });
+    const exchange = (request, key) => new Promise((resolve) => {
+        waiting.set(key, resolve);
+        page.send(JSON.stringify(request));
+    });
+    return {
+        // The relay's reply, checked: a failed relay answers fast and must not be timed as a success.
+        async request(target) {
+            const channel = `bench-${next++}`;
+            const started = process.hrtime.bigint();
+            const reply = await exchange({
+                method: 'otaRequest',
+                channel,
+                api: { url: target, requestMethod: 'GET', headers: { Accept: 'application/json' } },
+            }, channel);
+            const elapsed = Number(process.hrtime.bigint() - started) / 1e6;
+            if (reply.succeed !== true)
+                throw new Error(`the relay failed: ${JSON.stringify(reply).slice(0, 300)}`);
+            return elapsed;
+        },
+        // A request the relay has nothing to do with; the dispatcher answers it at once.
+        async probe() {
+            const method = `benchProbe${next++}`;
+            const started = process.hrtime.bigint();
+            await exchange({ method }, method);
+            return Number(process.hrtime.bigint() - started) / 1e6;
+        },
+        // A relayed request whose reply nobody waits for.
+        fire(target) {
+            page.send(JSON.stringify({
+                method: 'otaRequest',
+                channel: `flood-${next++}`,
+                api: { url: target, requestMethod: 'GET' },
+            }));
+        },
+        close: () => page.close(),
+    };
+}
+
+// Node's own HTTP client with kept connections, at most `sockets` at once.
+export function keepAliveClient(pki, sockets) {
+    const options = { keepAlive: true, maxSockets: sockets };
+    const agents = {
+        'http:': new http.Agent(options),
+        'https:': new https.Agent({ ...options, ca: fs.readFileSync(path.join(pki, 'ca.pem')) }),
+    };
+    return {
+        request: (target) => new Promise((resolve, reject) => {
+            const url = new URL(target);
+            const started = process.hrtime.bigint();
+            const module = url.protocol === 'https:' ? https : http;
+            const request = module.get(url, { agent: agents[url.protocol], headers: { Accept: 'application/json' } },
+                (response) => {
+                    response.resume();
+                    response.on('end', () => {
+                        if (response.statusCode !== 200) reject(new Error(`status ${response.statusCode}`));
+                        else resolve(Number(process.hrtime.bigint() - started) / 1e6);
+                    });
+                });
+            request.on('error', reject);
+        }),
+        close: () => Object.values(agents).forEach((agent) => agent.destroy()),
+    };
+}

@@ -1,0 +1,168 @@
+// The relay as the page meets it: Qt's qwebchannel.js in node -> the program's web channel ->
+// the relay -> a local HTTP or HTTPS server, beside node's keep-alive client on the same server.
+// See bench/README.md.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { startServer } from '../bridge/lib/servers.mjs';
+import { connectPage, keepAliveClient } from './lib/clients.mjs';
+import { inFlight, median, percentile, sequential } from './lib/measure.mjs';
+import { startContinueFlood, startHttpServer, startHttpsServer } from './lib/servers.mjs';
+
+const { values: options } = parseArgs({
+    options: {
+        rounds: { type: 'string', default: '3' },
+        sequential: { type: 'string', default: '300' },
+        'in-flight-requests': { type: 'string', default: '800' },
+        'in-flight': { type: 'string', default: '8' },
+        warmup: { type: 'string', default: '50' },
+        'flood-connections': { type: 'string', default: '20' },
+        probes: { type: 'string', default: '200' },
+        out: { type: 'string' },
+    },
+});
+const rounds = Number(options.rounds);
+const sequentialCount = Number(options.sequential);
+const inFlightRequests = Number(options['in-flight-requests']);
+const inFlightCount = Number(options['in-flight']);
+const warmup = Number(options.warmup);
+const floodConnections = Number(options['flood-connections']);
+const probes = Number(options.probes);
+const pki = process.env.HOSTARA_BENCH_PKI;
+if (!pki) throw new Error('run through bench/relay/run.sh, which makes the certificates');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const fixed = (value, digits = 2) => (value === undefined ? '-' : value.toFixed(digits));
+
+const targets = { http: await startHttpServer(), https: await startHttpsServer(pki) };
+const program = await startServer('hostara');
+const page = await connectPage('ws://127.0.0.1:12345');
+const keepAlive = keepAliveClient(pki, inFlightCount);
+const clients = { page, keepAlive };
+
+// Server-side counts of what one client's requests cost, per request.
+async function countedPerRequest(target, work, requests) {
+    const before = target.counts();
+    await work();
+    const after = target.counts();
+    return {
+        connections: (after.connections - before.connections) / requests,
+        handshakes: ((after.handshakes ?? 0) - (before.handshakes ?? 0)) / requests,
+        resumed: ((after.resumed ?? 0) - (before.resumed ?? 0)) / requests,
+    };
+}
+
+const results = [];
+for (const scheme of ['http', 'https']) {
+    const target = targets[scheme];
+    const url = `${target.origin}/api/room?hotel=2001`;
+    for (const name of Object.keys(clients)) {
+        const request = () => clients[name].request(url);
+        await sequential(request, warmup);
+    }
+    for (let round = 0; round < rounds; ++round) {
+        const order = round % 2 === 0 ? ['page', 'keepAlive'] : ['keepAlive', 'page'];
+        for (const name of order) {
+            const request = () => clients[name].request(url);
+            let one;
+            const counts = await countedPerRequest(target, async () => {
+                one = await sequential(request, sequentialCount);
+            }, sequentialCount);
+            let eight;
+            const countsInFlight = await countedPerRequest(target, async () => {
+                eight = await inFlight(request, inFlightRequests, inFlightCount);
+            }, inFlightRequests);
+            results.push({ scheme, client: name, round, sequential: one, inFlight: eight, counts, countsInFlight });
+            process.stderr.write(`${scheme} ${name} round ${round + 1}: p50 ${fixed(one.p50)} ms, ` +
+                `${fixed(eight.perSecond, 0)} req/s with ${inFlightCount} in flight\n`);
+        }
+    }
+}
+
+// An unrelated page message while hostile servers keep the relay busy with interim answers.
+async function probeLatencies() {
+    const latencies = [];
+    for (let i = 0; i < probes; ++i) {
+        latencies.push(await page.probe());
+        await sleep(5);
+    }
+    return latencies;
+}
+const quiet = await probeLatencies();
+const flood = await startContinueFlood();
+for (let i = 0; i < floodConnections; ++i) page.fire(`${flood.origin}/api/flood/${i}`);
+const floodDeadline = Date.now() + 5000;
+while (flood.open() < floodConnections && Date.now() < floodDeadline) await sleep(10);
+const floodReached = flood.open();
+const flooded = await probeLatencies();
+const stillFlooding = flood.open();
+await flood.close();
+
+page.close();
+keepAlive.close();
+await program.stop();
+await targets.http.close();
+await targets.https.close();
+
+// Medians over the rounds.
+const summary = [];
+for (const scheme of ['http', 'https']) {
+    for (const client of Object.keys(clients)) {
+        const mine = results.filter((result) => result.scheme === scheme && result.client === client);
+        const of = (pick) => median(mine.map(pick));
+        summary.push({
+            scheme,
+            client,
+            p50: of((r) => r.sequential.p50),
+            p99: of((r) => r.sequential.p99),
+            inFlightP50: of((r) => r.inFlight.p50),
+            perSecond: of((r) => r.inFlight.perSecond),
+            connections: of((r) => r.counts.connections),
+            handshakes: of((r) => r.counts.handshakes),
+            resumed: of((r) => r.counts.resumed),
+            connectionsInFlight: of((r) => r.countsInFlight.connections),
+            handshakesInFlight: of((r) => r.countsInFlight.handshakes),
+        });
+    }
+}
+
+const lines = [];
+lines.push(`Relay through the page, ${rounds} rounds alternating (medians); sequential ${sequentialCount}, ` +
+    `${inFlightCount} in flight ${inFlightRequests}.`, '');
+lines.push('| scheme | client | p50 ms | p99 ms | p50 ms, ' + inFlightCount + ' in flight | req/s, ' + inFlightCount +
+    ' in flight | connections/req | TLS handshakes/req | resumed/req | connections/req, in flight | handshakes/req, in flight |');
+lines.push('|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|');
+for (const s of summary) {
+    lines.push(`| ${s.scheme} | ${s.client === 'page' ? 'page → program → server' : 'node keep-alive'} | ` +
+        `${fixed(s.p50)} | ${fixed(s.p99)} | ${fixed(s.inFlightP50)} | ${fixed(s.perSecond, 0)} | ` +
+        `${fixed(s.connections, 3)} | ${s.scheme === 'https' ? fixed(s.handshakes, 3) : '-'} | ` +
+        `${s.scheme === 'https' ? fixed(s.resumed, 3) : '-'} | ${fixed(s.connectionsInFlight, 3)} | ` +
+        `${s.scheme === 'https' ? fixed(s.handshakesInFlight, 3) : '-'} |`);
+}
+lines.push('');
+for (const scheme of ['http', 'https']) {
+    const [relay, node] = ['page', 'keepAlive'].map((client) =>
+        summary.find((s) => s.scheme === scheme && s.client === client));
+    const target = scheme === 'http' ? 1.5 : 2;
+    lines.push(`- ${scheme}: relay p50 ${fixed(relay.p50 / node.p50)}× the keep-alive client's (target at most ` +
+        `${target}×), ${fixed(relay.inFlightP50 / node.inFlightP50)}× with ${inFlightCount} in flight; ` +
+        `connections ${fixed(relay.connections, 3)}` +
+        (scheme === 'https' ? `, TLS handshakes ${fixed(relay.handshakes, 3)}` : '') +
+        ' per sequential request (target at most 0.05).');
+}
+lines.push(`- An unrelated page message: p50 ${fixed(median(quiet))} ms, p99 ${fixed(percentile(quiet, 0.99))} ms, ` +
+    `max ${fixed(Math.max(...quiet))} ms when quiet; p50 ${fixed(median(flooded))} ms, ` +
+    `p99 ${fixed(percentile(flooded, 0.99))} ms, max ${fixed(Math.max(...flooded))} ms while ${floodReached} ` +
+    `connections flooded "100 Continue" at the relay (${stillFlooding} still open at the end of the probes; ` +
+    'target: answered within 5 ms).');
+console.log(lines.join('\n'));
+
+const out = options.out ?? path.join(path.dirname(new URL(import.meta.url).pathname), '../../build/bench/relay/results',
+    new Date().toISOString().replace(/[:.]/g, '-'));
+fs.mkdirSync(out, { recursive: true });
+fs.writeFileSync(path.join(out, 'results.json'),
+    JSON.stringify({ options, host: os.hostname(), results, summary, quiet, flooded, floodReached }, null, 2));
+fs.writeFileSync(path.join(out, 'program-output.txt'), program.output());
+program.remove();
+console.log(`\nEvery round: ${path.join(out, 'results.json')}`);
