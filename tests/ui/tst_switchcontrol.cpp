@@ -114,8 +114,13 @@ private slots:
         control.setToggled(true);
         QTRY_VERIFY(!control.isAnimating());
         QImage on = rendered(control);
-        QCOMPARE(on.pixelColor(33, 12), QColor(160, 160, 160));               // thumb at the right end
+        QCOMPARE(on.pixelColor(33, 12), QColor(Qt::white));                   // thumb at the right end
         QVERIFY(qAbs(on.pixelColor(6, 12).alpha() - qRound(0.6 * 255)) <= 1); // opacity rounding
+        QCOMPARE(on.pixelColor(6, 12).rgb() & 0xffffff, QColor(160, 160, 160).rgb() & 0xffffff);
+
+        // On must not read as disabled: the knob differs from a disabled one.
+        control.setEnabled(false);
+        QVERIFY(rendered(control).pixelColor(33, 12) != on.pixelColor(33, 12));
     }
 
     void disabledSwitchIsGreyAndIgnoresClicks()

@@ -136,6 +136,8 @@ std::pair<QImage, QRect> dialogPart(bool edit)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Sample)
+
 class TestThemeContrast : public QObject
 {
     Q_OBJECT
@@ -175,8 +177,6 @@ private slots:
                                                       .arg(reading.ratio, 0, 'f', 2)));
     }
 };
-
-Q_DECLARE_METATYPE(Sample)
 
 QTEST_MAIN(TestThemeContrast)
 #include "tst_themecontrast.moc"

@@ -398,11 +398,12 @@ private slots:
                        {"idcard/verKey", "jinglun_idr210"}, {"idcard/verName", "IDR"}});
         TitleBar *bar = makeBar();
         QMenu *menu = part<QToolButton>(*bar, "idCardButton")->menu();
-        const auto checkedModels = [menu] {
+        const auto checkedModels = [menu]() -> QStringList {
             QStringList checked;
             for (QAction *brand : menu->actions()) {
                 for (QAction *model : brand->menu()->actions()) {
-                    QVERIFY2(model->isCheckable(), qPrintable(model->text()));
+                    if (!model->isCheckable())
+                        checked << "not checkable: " + model->text();
                     if (model->isChecked())
                         checked << model->text();
                 }
@@ -442,6 +443,9 @@ private slots:
 
         for (const auto &[key, button] : {std::pair{Qt::Key_F10, "menuButton"}, std::pair{Qt::Key_F9, "idCardButton"}}) {
             QMenu *menu = part<QToolButton>(*bar, button)->menu();
+            QApplication::setActiveWindow(frame);
+            QVERIFY(QTest::qWaitForWindowActive(frame));
+            page.setFocus();
             bool opened = false;
             QTimer::singleShot(0, menu, [menu, &opened] {
                 opened = menu->isVisible();
