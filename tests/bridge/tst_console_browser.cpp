@@ -378,10 +378,10 @@ private slots:
     void theAnyRequestPanelShowsItsReply()
     {
         page("document.getElementById('raw').elements.request.value = "
-             "'{\"method\": \"writeLockCard\", \"lockVer\": \"nope\", \"cardInfo\": {}}'; "
+             "'{\"method\": \"readLockCard\", \"lockVer\": \"nope\"}'; "
              "document.getElementById('sendRaw').click();");
         QTRY_VERIFY_WITH_TIMEOUT(
-            page("document.getElementById('rawOutcome').textContent").toString().contains("writeLockCard失败："),
+            page("document.getElementById('rawOutcome').textContent").toString().contains("readLockCard失败："),
             10000);
         QVERIFY(page("document.getElementById('rawOutcome').textContent").toString().contains("不支持此门锁型号"));
     }
