@@ -1,9 +1,10 @@
 // The page's guest-card requests: one fresh driver per request, one reply per request, one line
 // of the card audit trail per request. A failed reply says why, in the words the operator saw,
-// and with a key of the lock-failure vocabulary.
+// with a key of the lock-failure vocabulary, and with a hint telling the clerk what to do.
 #include "hostara.h"
 
 #include "applog.h"
+#include "bridgereply.h"
 #include "cardaudittrail.h"
 #include "cardoperation.h"
 #include "driverfactory.h"
@@ -18,6 +19,7 @@ namespace {
 
 const QString cardInfoKey = QStringLiteral("cardInfo");
 const QString invalidParameters = QStringLiteral("Invalid parameters");
+const QString hintKey = QStringLiteral("hint");
 
 // The record from "cardInfo" when it is an object; otherwise the empty record.
 LockCard cardFromOptionalInfo(const QJsonObject &request)
@@ -41,7 +43,9 @@ std::shared_ptr<AbstractLock> Hostara::lockDriverFor(const CardOperation &operat
 void Hostara::refuseCard(const CardOperation &operation, const QString &error, LockFailure failure)
 {
     const QString errorCode = lockFailureKey(failure);
-    sendError(operation.method, error, errorCode);
+    QJsonObject reply = errorReply(operation.method, error, errorCode);
+    reply.insert(hintKey, lockFailureHint(failure));
+    sendReply(reply);
     CardAuditTrail().append(operation.auditEntry(CardOperation::Outcome::Refused, errorCode, m_requestId));
 }
 
@@ -53,6 +57,7 @@ void Hostara::answerCard(const CardOperation &operation, bool succeed, const QSt
         errorCode = lockFailureKey(failure);
         members.insert(QStringLiteral("error"), error);
         members.insert(QStringLiteral("errorCode"), errorCode);
+        members.insert(hintKey, lockFailureHint(failure));
     }
     members.insert(QStringLiteral("succeed"), succeed);
     members.insert(QStringLiteral("method"), operation.method);

@@ -21,3 +21,6 @@ enum class LockFailure {
 
 // The stable key the page sees: "no-driver", "library-missing" ...
 QString lockFailureKey(LockFailure failure);
+
+// One Chinese sentence telling the clerk at the desk what to do about the failure.
+QString lockFailureHint(LockFailure failure);

@@ -3,6 +3,7 @@
 #include "applog.h"
 #include "operatormessage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,7 +21,8 @@ bool checkPresent(const QString &path)
         return true;
     const QString shown = windowsPath(path);
     AppLog(QStringLiteral("[ERROR] LoadDLL: DLL file does not exist: ") + shown);
-    OperatorMessage::information(QStringLiteral("错误"), QStringLiteral("DLL 文件不存在: ") + shown);
+    OperatorMessage::critical(QStringLiteral("错误"),
+                              QStringLiteral("DLL 文件不存在: ") + QDir::toNativeSeparators(path));
     return false;
 }
 
@@ -31,7 +33,8 @@ HMODULE loadOrTell(const QString &path, LockFailure &failure)
     if (!library) {
         // Taken before the box, which may set the thread's last error itself.
         failure = loadFailure(GetLastError());
-        OperatorMessage::information(QStringLiteral("提示"), QStringLiteral("加载DLL失败: ") + shown);
+        OperatorMessage::information(QStringLiteral("提示"),
+                                     QStringLiteral("加载DLL失败: ") + QDir::toNativeSeparators(path));
     }
     return library;
 }

@@ -5,6 +5,11 @@ const replies = document.getElementById('replies');
 const idReader = document.getElementById('idReader');
 const idOutcome = document.getElementById('idOutcome');
 const noReaderChosen = 'no identity-card reader chosen';
+const cardOutcome = document.getElementById('cardOutcome');
+const relayOutcome = document.getElementById('relayOutcome');
+const rawOutcome = document.getElementById('rawOutcome');
+// The method of the last request sent from the "any request" panel, whose reply its line shows.
+let rawMethod;
 const auditEntries = document.querySelector('#auditEntries tbody');
 const auditOutcome = document.getElementById('auditOutcome');
 // The panel's own reads of the trail carry this id; their replies fill the panel, not the log.
@@ -126,7 +131,7 @@ function showIdOutcome(text, failed) {
 
 // The host names the reader after each page load and whenever the title bar's choice changes.
 function showReaderChosen(key, name) {
-    idReader.textContent = key ? `${name} (${key})` : 'none chosen: choose one with the reader button in the title bar';
+    idReader.textContent = key ? `${name} (${key})` : '未选择：请用标题栏的阅读器按钮选择';
     idReader.className = key ? '' : 'failed';
 }
 
@@ -136,8 +141,8 @@ function showIdCard(fields, route) {
         const value = fields[cell.dataset.field];
         cell.textContent = value === undefined ? '(not sent)' : value;
     }
-    if (fields.peopleIDCode) showIdOutcome(`Card read (${route}).`, false);
-    else showIdOutcome(`No card read (${route}).`, true);
+    if (fields.peopleIDCode) showIdOutcome(`已读卡（${route}）。`, false);
+    else showIdOutcome(`没有读到卡（${route}）。`, true);
 }
 
 // A failed read leaves no earlier card on show.
@@ -173,11 +178,11 @@ function showHardwareStatus(reply) {
                 td.append(part);
             });
         };
-        const yesNo = (value) => cell([value ? 'yes' : 'no'], value ? 'yes' : 'no');
+        const yesNo = (value) => cell([value ? '是' : '否'], value ? 'yes' : 'no');
         const chosen = driver.kind === 'idcard' && driver.key === reply.selectedIdCard;
         if (chosen) row.className = 'selected';
-        cell([chosen ? `${driver.key} (chosen)` : driver.key]);
-        cell([driver.kind === 'idcard' ? 'reader' : 'encoder']);
+        cell([chosen ? `${driver.key}（已选）` : driver.key]);
+        cell([driver.kind === 'idcard' ? '阅读器' : '发卡器']);
         cell(String(driver.library).split(/(?<=\/)/), 'library', document.createElement('wbr'));
         yesNo(driver.present);
         yesNo(driver.loadable);
@@ -187,14 +192,14 @@ function showHardwareStatus(reply) {
     }
     const ready = drivers.filter((driver) => driver.loadable && !(driver.missingExports || []).length).length;
     const outcome = document.getElementById('hardwareOutcome');
-    outcome.textContent = `Checked at ${new Date().toLocaleTimeString()}: ${ready} of ${drivers.length} libraries `
-        + `are installed and complete.`;
+    outcome.textContent = `${new Date().toLocaleTimeString()} 检查：${drivers.length} 个驱动库中 ${ready} 个已安装且完整。`;
     outcome.className = ready === drivers.length ? 'outcome read' : 'outcome failed';
     table.hidden = false;
 }
 
-const operationNames = { readLockCard: 'read', writeLockCard: 'write', clearLockCard: 'clear',
-                         cancelLockCard: 'cancel' };
+const operationNames = { readLockCard: '读卡', writeLockCard: '写卡', clearLockCard: '清卡',
+                         cancelLockCard: '注销卡' };
+const outcomeNames = { succeeded: '成功', failed: '失败', refused: '拒绝' };
 
 function auditCell(row, text, className = '') {
     const cell = row.insertCell();
@@ -204,7 +209,7 @@ function auditCell(row, text, className = '') {
 
 function showAuditTrail(reply) {
     if (!reply.succeed) {
-        auditOutcome.textContent = `The trail could not be read: ${reply.error}`;
+        auditOutcome.textContent = `无法读取操作记录：${reply.error}`;
         auditOutcome.className = 'outcome failed';
         return;
     }
@@ -223,14 +228,29 @@ function showAuditTrail(reply) {
         auditCell(row, entry.lockNo);
         auditCell(row, entry.cardNo);
         auditCell(row, stay);
-        auditCell(row, entry.errorCode ? `${entry.outcome}: ${entry.errorCode}` : entry.outcome, 'outcome');
+        const outcome = outcomeNames[entry.outcome] ?? entry.outcome;
+        auditCell(row, entry.errorCode ? `${outcome}：${entry.errorCode}` : outcome, 'outcome');
         auditCell(row, entry.durationMs);
         auditCell(row, entry.requestId === null || entry.requestId === undefined ? '' : JSON.stringify(entry.requestId));
     }
     auditOutcome.textContent = reply.entries.length
-        ? `${reply.entries.length} entries, read at ${new Date().toLocaleTimeString()}.`
-        : 'No card operations yet.';
+        ? `共 ${reply.entries.length} 条，${new Date().toLocaleTimeString()} 读取。`
+        : '还没有房卡操作。';
     auditOutcome.className = 'outcome';
+}
+
+// A panel's one line: what became of its last request, and for a failure what to do about it.
+function showOutcome(line, what, reply, failed) {
+    const time = new Date().toLocaleTimeString();
+    if (!failed) {
+        line.textContent = `${time} ${what}成功。`;
+        line.className = 'outcome read';
+        return;
+    }
+    const reason = reply && typeof reply === 'object' ? (reply.hint || reply.error || reply.message || '') : '';
+    line.textContent = `${time} ${what}失败${reason ? `：${reason}` : '。'}`;
+    line.title = reply && reply.error ? reply.error : '';
+    line.className = 'outcome failed';
 }
 
 function refreshAuditTrail() {
@@ -250,21 +270,25 @@ function showReply(text) {
     }
     const failed = failedReply(reply);
     if (reply && reply.method === 'readIdCard') {
-        if (reply.error) showIdFailure(reply.error, reply.error === noReaderChosen);
+        if (reply.error === noReaderChosen) showIdFailure('没有选择身份证阅读器：请用标题栏的阅读器按钮选择。', true);
+        else if (reply.error) showIdFailure(reply.error, false);
         else showIdCard(reply, 'web channel');
     }
     if (reply && reply.method === 'hardwareStatus') showHardwareStatus(reply);
+    if (reply && reply.method in operationNames) showOutcome(cardOutcome, operationNames[reply.method], reply, failed);
+    if (reply && reply.method === 'otaRequest') showOutcome(relayOutcome, '转发', reply, failed);
+    if (reply && reply.method === rawMethod) showOutcome(rawOutcome, reply.method, reply, failed);
     const method = reply && typeof reply.method === 'string' ? ` ${reply.method}` : '';
-    show(`${failed ? 'failed' : 'reply'}${method}`, text, failed ? 'failed' : 'succeeded');
+    show(`${failed ? '失败' : '回复'}${method}`, text, failed ? 'failed' : 'succeeded');
 }
 
 function send(request) {
     if (!qtClient) {
-        show('not sent', 'Not connected to the desktop client.', 'failed');
+        show('未发送', '没有连接桌面客户端。', 'failed');
         return false;
     }
     const text = typeof request === 'string' ? request : JSON.stringify(request);
-    show(typeof request === 'string' ? 'request' : `request ${request.method}`, text, 'request');
+    show(typeof request === 'string' ? '请求' : `请求 ${request.method}`, text, 'request');
     qtClient.receiveMessage(text);
     return true;
 }
@@ -318,7 +342,7 @@ function relayRequest() {
     try {
         headers = form.headers.value.trim() ? JSON.parse(form.headers.value) : {};
     } catch (error) {
-        show('not sent', `The headers are not a JSON object: ${error.message}`, 'failed');
+        show('未发送', `请求头不是 JSON 对象：${error.message}`, 'failed');
         return null;
     }
     return {
@@ -339,20 +363,20 @@ function defaultStay() {
 // The browser component's own route, present when the page runs inside the desktop client.
 function queryIdCard() {
     if (!window.CallBridge) {
-        show('not sent', 'The browser query route exists only inside the desktop client.', 'failed');
+        show('未发送', '浏览器查询只在桌面客户端里可用。', 'failed');
         return;
     }
-    show('query', '{"method":"readIdCard"}', 'request');
+    show('查询', '{"method":"readIdCard"}', 'request');
     CallBridge.query({
         request: JSON.stringify({ method: 'readIdCard' }),
         onSuccess: (response) => {
             const card = JSON.parse(response);
-            show('query answer', response, card.peopleIDCode ? 'succeeded' : 'failed');
-            showIdCard(card, 'browser query');
+            show('查询结果', response, card.peopleIDCode ? 'succeeded' : 'failed');
+            showIdCard(card, '浏览器查询');
         },
         onFailure: (failure) => {
-            show('query failed', JSON.stringify(failure), 'failed');
-            showIdFailure(`Query failed: ${failure.message} (error ${failure.error}).`,
+            show('查询失败', JSON.stringify(failure), 'failed');
+            showIdFailure(`查询失败：${failure.message}（错误 ${failure.error}）。`,
                           failure.message === noReaderChosen);
         },
     });
@@ -364,13 +388,13 @@ function connect() {
         new QWebChannel(socket, (channel) => {
             qtClient = channel.objects.qtClient;
             qtClient.sendMessage.connect(showReply);
-            statusLabel.textContent = 'connected';
+            statusLabel.textContent = '已连接';
             statusLabel.className = 'online';
         });
     };
     socket.onclose = () => {
         qtClient = null;
-        statusLabel.textContent = 'offline';
+        statusLabel.textContent = '未连接';
         statusLabel.className = 'offline';
         setTimeout(connect, 2000);
     };
@@ -384,7 +408,7 @@ document.getElementById('hardwareStatus').addEventListener('click', () => send({
 document.getElementById('queryIdCard').addEventListener('click', queryIdCard);
 document.getElementById('continuousRead').addEventListener('click', () => {
     if (qtClient && typeof qtClient.onContinuRead === 'function') qtClient.onContinuRead();
-    else show('not sent', 'This desktop client does not offer the continuous read.', 'failed');
+    else show('未发送', '这个桌面客户端不提供连续读卡。', 'failed');
 });
 // The store sends no answer: the console says what it handed over, the token only by its length.
 document.getElementById('setLocalStorage').addEventListener('click', () => {
@@ -393,20 +417,31 @@ document.getElementById('setLocalStorage').addEventListener('click', () => {
                       token: form.token.value, env: form.env.value };
     const outcome = document.getElementById('storeOutcome');
     if (!send(request)) {
-        outcome.textContent = 'Nothing stored: not connected to the desktop client.';
+        outcome.textContent = '没有保存：没有连接桌面客户端。';
         outcome.className = 'outcome failed';
         return;
     }
-    const token = request.token ? `a token of ${request.token.length} characters` : 'no token';
-    outcome.textContent = `Stored at ${new Date().toLocaleTimeString()}: group code ${JSON.stringify(request.gcode)}, `
-        + `hotel code ${JSON.stringify(request.hcode)}, environment ${JSON.stringify(request.env)}, ${token}.`;
+    const token = request.token ? `令牌 ${request.token.length} 个字符` : '没有令牌';
+    outcome.textContent = `${new Date().toLocaleTimeString()} 已保存：集团编号 ${JSON.stringify(request.gcode)}，`
+        + `酒店编码 ${JSON.stringify(request.hcode)}，环境 ${JSON.stringify(request.env)}，${token}。`;
     outcome.className = 'outcome read';
 });
 document.getElementById('otaRequest').addEventListener('click', () => {
     const request = relayRequest();
     if (request) send(request);
 });
-document.getElementById('sendRaw').addEventListener('click', () => send(document.getElementById('raw').elements.request.value));
+document.getElementById('sendRaw').addEventListener('click', () => {
+    const text = document.getElementById('raw').elements.request.value;
+    try {
+        rawMethod = JSON.parse(text).method;
+    } catch (error) {
+        rawMethod = undefined;
+    }
+    if (send(text)) {
+        rawOutcome.textContent = `${new Date().toLocaleTimeString()} 已发送，等待回复。`;
+        rawOutcome.className = 'outcome';
+    }
+});
 document.querySelector('#card [name=lockVer]').addEventListener('change', showModelFields);
 document.getElementById('refreshAudit').addEventListener('click', refreshAuditTrail);
 document.getElementById('clearReplies').addEventListener('click', () => { replies.textContent = ''; });
@@ -414,12 +449,12 @@ document.getElementById('clearReplies').addEventListener('click', () => { replie
 if (window.CallBridge) {
     CallBridge.addEventListener('idCardReaderChosen', showReaderChosen);
     CallBridge.addEventListener('sendIdCardInfo', (idNumber, name, address, nation, sex) => {
-        show('event sendIdCardInfo', JSON.stringify([idNumber, name, address, nation, sex]), 'event');
+        show('事件 sendIdCardInfo', JSON.stringify([idNumber, name, address, nation, sex]), 'event');
         showIdCard({ peopleIDCode: idNumber, peopleName: name, peopleAddress: address, peopleNation: nation,
-                     peopleSex: sex }, 'event');
+                     peopleSex: sex }, '事件');
     });
     CallBridge.addEventListener('sendIdCardInfoFail', (title, text) => {
-        show('event sendIdCardInfoFail', JSON.stringify([title, text]), 'failed');
+        show('事件 sendIdCardInfoFail', JSON.stringify([title, text]), 'failed');
         showIdFailure(`${title}: ${text}`, true);
     });
 }

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -104,7 +105,11 @@ FramelessWindow::FramelessWindow(Hostara *host, QWidget *parent)
     m_edge = None;
 
     createTrayIcon();
+    m_preferredMinimumSize = minimumSize();
+    fitToScreen();
     showMaximized();
+    connect(windowHandle(), &QWindow::screenChanged, this, &FramelessWindow::followScreen);
+    followScreen(windowHandle()->screen());
 }
 
 FramelessWindow::~FramelessWindow() = default;
@@ -125,6 +130,53 @@ void FramelessWindow::createTrayIcon()
     m_trayIcon->setVisible(true);
 
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &FramelessWindow::on_activatedSysTrayIcon);
+}
+
+QRect FramelessWindow::availableGeometry() const
+{
+    QScreen *screen = windowHandle() ? windowHandle()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void FramelessWindow::followScreen(QScreen *screen)
+{
+    disconnect(m_screenGeometryWatch);
+    if (screen)
+        m_screenGeometryWatch =
+            connect(screen, &QScreen::availableGeometryChanged, this, &FramelessWindow::fitToScreen);
+    fitToScreen();
+}
+
+// A front-desk screen of 1366 x 768 with a task bar is lower than the frame's own minimum: a
+// frame kept at that minimum would hide its bottom, the status bar with it, under the task bar.
+void FramelessWindow::fitToScreen()
+{
+    const QRect available = availableGeometry();
+    if (available.isEmpty())
+        return;
+    setMinimumSize(m_preferredMinimumSize.boundedTo(available.size()));
+    if (windowState() != Qt::WindowNoState)
+        return;
+    QRect fitted(geometry().topLeft(), geometry().size().boundedTo(available.size()));
+    if (fitted.right() > available.right())
+        fitted.moveRight(available.right());
+    if (fitted.bottom() > available.bottom())
+        fitted.moveBottom(available.bottom());
+    if (fitted.left() < available.left())
+        fitted.moveLeft(available.left());
+    if (fitted.top() < available.top())
+        fitted.moveTop(available.top());
+    if (fitted != geometry())
+        setGeometry(fitted);
+}
+
+void FramelessWindow::notifyFromTray(const QString &text)
+{
+    m_trayIcon->showMessage(windowTitle(), text, QSystemTrayIcon::Information);
 }
 
 void FramelessWindow::setContent(QWidget *widget)
@@ -204,18 +256,26 @@ bool FramelessWindow::hasSystemTray() const
 void FramelessWindow::closeEvent(QCloseEvent *event)
 {
     // Without a tray a hidden frame could never be brought back.
-    if (hasSystemTray())
+    if (hasSystemTray()) {
         hide();
-    else
+        // A window that went without a word looks like a program that quit; once per run is enough.
+        if (!m_toldAboutTray) {
+            m_toldAboutTray = true;
+            notifyFromTray(QStringLiteral("程序仍在后台运行，可从托盘图标恢复"));
+        }
+    } else {
         showMinimized();
+    }
     event->ignore();
 }
 
 void FramelessWindow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) {
-        if (windowState() == Qt::WindowNoState)
+        if (windowState() == Qt::WindowNoState) {
             styleWindow(true, true);
+            fitToScreen();
+        }
         else if (windowState() & Qt::WindowMaximized)
             setContentDecoration(activeMaximizedSheet);
     }

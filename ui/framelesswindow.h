@@ -2,12 +2,14 @@
 // window, resizable by its outermost pixels, and kept alive in the system tray when closed.
 #pragma once
 
+#include <QMetaObject>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <memory>
 
 class Hostara;
+class QScreen;
 class TitleBar;
 namespace Ui {
 class FramelessWindow;
@@ -26,6 +28,9 @@ public:
     void setContent(QWidget *widget);
     // The border and shadow of the content area for the window's activity and state.
     void styleWindow(bool active, bool normalState);
+    // Keeps the minimum size, and the size and place of the normal window, within the available
+    // geometry of the screen the window is on.
+    void fitToScreen();
 
     TitleBar *titleBar() const { return m_titleBar; }
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
@@ -44,12 +49,17 @@ protected:
 
     // Whether a hidden frame can be brought back from a tray icon.
     virtual bool hasSystemTray() const;
+    // The screen's area less its task bars and docks, for the screen the window is on.
+    virtual QRect availableGeometry() const;
+    // Shows a passing note from the tray icon.
+    virtual void notifyFromTray(const QString &text);
 
 private slots:
     void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
 
 private:
     void createTrayIcon();
+    void followScreen(QScreen *screen);
     void setContentDecoration(const QString &sheet, QPalette::ColorRole shadowRole);
     void setContentDecoration(const QString &sheet);
     ResizeEdge region(const QPoint &cursorGlobalPos);
@@ -61,4 +71,7 @@ private:
     bool m_leftPressed = false;
     ResizeEdge m_edge = None;
     QColor m_shadowColor;
+    QSize m_preferredMinimumSize;
+    QMetaObject::Connection m_screenGeometryWatch;
+    bool m_toldAboutTray = false;
 };

@@ -50,7 +50,9 @@ QMessageBox::StandardButton show(const Message &message, QMessageBox::StandardBu
 
 void information(const QString &title, const QString &text)
 {
-    show({Kind::Information, title, text, QMessageBox::Ok, QString(), Qt::AutoText}, QMessageBox::Ok);
+    // A box titled as an error carries the error's icon, whichever call the driver chose.
+    const Kind kind = title == QStringLiteral("错误") ? Kind::Critical : Kind::Information;
+    show({kind, title, text, QMessageBox::Ok, QString(), Qt::AutoText}, QMessageBox::Ok);
 }
 
 void warning(const QString &title, const QString &text)

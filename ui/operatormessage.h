@@ -20,7 +20,8 @@ struct Message
     Qt::TextFormat textFormat;
 };
 
-// Modal boxes without parent and with one OK button.
+// Modal boxes without parent and with one OK button. An information box titled "错误" is shown
+// as a critical one.
 void information(const QString &title, const QString &text);
 void warning(const QString &title, const QString &text);
 void critical(const QString &title, const QString &text);

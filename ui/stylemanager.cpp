@@ -17,7 +17,8 @@ struct RoleColour
     QColor colour;
 };
 
-// Every group first, then the Disabled overrides, so the overrides win.
+// Every group first, then the Disabled overrides, so the overrides win. White on the amber
+// highlight of the grey themes cannot be read (1.8:1): their selected entries are black.
 const QList<RoleColour> darkRoles = {
     {QPalette::All, QPalette::Window, QColor(53, 53, 53)},
     {QPalette::All, QPalette::WindowText, QColor(255, 255, 255)},
@@ -33,7 +34,7 @@ const QList<RoleColour> darkRoles = {
     {QPalette::All, QPalette::BrightText, QColor(255, 0, 0)},
     {QPalette::All, QPalette::Link, QColor(42, 130, 218)},
     {QPalette::All, QPalette::Highlight, QColor(243, 185, 23)},
-    {QPalette::All, QPalette::HighlightedText, QColor(255, 255, 255)},
+    {QPalette::All, QPalette::HighlightedText, QColor(0, 0, 0)},
     {QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127)},
     {QPalette::Disabled, QPalette::Text, QColor(127, 127, 127)},
     {QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127)},
@@ -64,17 +65,19 @@ const QList<RoleColour> blueRoles = {
     {QPalette::Disabled, QPalette::HighlightedText, QColor(127, 127, 127)},
 };
 
+// Texts are white: dark text on the deep purple, or white on the light purple buttons, cannot be
+// read (1.4:1 and 3.8:1).
 const QList<RoleColour> purpleRoles = {
     {QPalette::All, QPalette::Window, QColor(102, 0, 102)},
-    {QPalette::All, QPalette::WindowText, QColor(30, 30, 30)},
+    {QPalette::All, QPalette::WindowText, QColor(255, 255, 255)},
     {QPalette::All, QPalette::Base, QColor(102, 0, 102)},
     {QPalette::All, QPalette::AlternateBase, QColor(248, 248, 248)},
     {QPalette::All, QPalette::ToolTipBase, QColor(248, 248, 248)},
     {QPalette::All, QPalette::ToolTipText, QColor(255, 255, 255)},
-    {QPalette::All, QPalette::Text, QColor(0, 0, 0)},
+    {QPalette::All, QPalette::Text, QColor(255, 255, 255)},
     {QPalette::All, QPalette::Dark, QColor(160, 160, 160)},
     {QPalette::All, QPalette::Shadow, QColor(50, 50, 50)},
-    {QPalette::All, QPalette::Button, QColor(180, 90, 230)},
+    {QPalette::All, QPalette::Button, QColor(120, 40, 160)},
     {QPalette::All, QPalette::ButtonText, QColor(255, 255, 255)},
     {QPalette::All, QPalette::BrightText, QColor(255, 0, 0)},
     {QPalette::All, QPalette::Link, QColor(120, 50, 200)},
@@ -102,7 +105,7 @@ const QList<RoleColour> lightRoles = {
     {QPalette::All, QPalette::BrightText, QColor(255, 0, 0)},
     {QPalette::All, QPalette::Link, QColor(42, 130, 218)},
     {QPalette::All, QPalette::Highlight, QColor(243, 185, 23)},
-    {QPalette::All, QPalette::HighlightedText, QColor(255, 255, 255)},
+    {QPalette::All, QPalette::HighlightedText, QColor(0, 0, 0)},
     {QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128)},
     {QPalette::Disabled, QPalette::Text, QColor(127, 127, 127)},
     {QPalette::Disabled, QPalette::ButtonText, QColor(127, 127, 127)},

@@ -79,8 +79,9 @@ void SwitchControl::paintEvent(QPaintEvent *)
         thumb = m_disabledColor;
         trackOpacity = 0.26;
     } else if (m_checked) {
+        // A grey knob on a grey track reads as disabled: the knob that is on stays bright.
         track = m_checkedColor;
-        thumb = m_checkedColor;
+        thumb = m_thumbColor;
         trackOpacity = 0.6;
     } else {
         track = m_background;

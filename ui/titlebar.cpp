@@ -12,13 +12,38 @@
 #include "stylemanager.h"
 #include "widmessagemanage.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
 const QString logoPath = QStringLiteral(":/frameless_images/varnel.png");
+
+QString readerButtonText(const QString &brandName, const QString &verName)
+{
+    if (brandName.isEmpty() && verName.isEmpty())
+        return QStringLiteral("未选择身份证阅读器");
+    return brandName + QLatin1Char(':') + verName;
+}
+
+// A menu takes the mouse while it is open, so its button never hears the cursor leave and keeps
+// its hover bubble after the menu closes.
+void dropHoverWhenMenuCloses(QToolButton *button)
+{
+    QObject::connect(button->menu(), &QMenu::aboutToHide, button, [button] {
+        QTimer::singleShot(0, button, [button] {
+            if (button->rect().contains(button->mapFromGlobal(QCursor::pos())))
+                return;
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            button->update();
+        });
+    });
+}
 
 } // namespace
 
@@ -37,6 +62,7 @@ TitleBar::TitleBar(Hostara *host, QWidget *window)
     buildMainMenu();
     idCardMenu();
     applyStoredSettings();
+    addKeys();
 
     connect(m_form->darkSwitch, &SwitchControl::toggled, this, &TitleBar::onToggled);
 }
@@ -65,6 +91,17 @@ void TitleBar::buildMainMenu()
     menu->addAction(m_form->sys_help_action);
     m_form->menuButton->setMenu(menu);
     m_form->menuButton->setPopupMode(QToolButton::InstantPopup);
+    dropHoverWhenMenuCloses(m_form->menuButton);
+}
+
+// The page holds the focus nearly all the time, so the keys act from anywhere in the window.
+void TitleBar::addKeys()
+{
+    new QShortcut(QKeySequence(Qt::Key_F5), this, this, &TitleBar::on_refreshButton_clicked);
+    new QShortcut(QKeySequence(Qt::Key_F10), this, m_form->menuButton, &QToolButton::showMenu);
+    new QShortcut(QKeySequence(Qt::Key_F9), this, m_form->idCardButton, &QToolButton::showMenu);
+    for (QToolButton *button : {m_form->idCardButton, m_form->menuButton})
+        button->setFocusPolicy(Qt::StrongFocus);
 }
 
 void TitleBar::applyStoredSettings()
@@ -73,9 +110,8 @@ void TitleBar::applyStoredSettings()
     const bool purple = StaticData::settingsMap.value(QStringLiteral("skin")).toInt() == StyleManager::Purple;
     m_form->darkSwitch->setToggled(purple);
     onToggled(purple);
-    m_form->idCardButton->setText(StaticData::settingsMap.value(QStringLiteral("brandName")) +
-                                  QLatin1Char(':') +
-                                  StaticData::settingsMap.value(QStringLiteral("verName")));
+    m_form->idCardButton->setText(readerButtonText(StaticData::settingsMap.value(QStringLiteral("brandName")),
+                                                   StaticData::settingsMap.value(QStringLiteral("verName"))));
 }
 
 void TitleBar::showMaximizedFrame()
@@ -162,10 +198,14 @@ void TitleBar::idCardMenu()
     if (!brands)
         return;
 
+    // The snapshot is reloaded here, so the menu marks the reader stored in the file.
+    StaticData reload;
     QMenu *mainMenu = buildReaderMenu(
-        *brands, this, [this](const QMap<QString, QString> &choice) { onReaderChosen(choice); });
+        *brands, this, [this](const QMap<QString, QString> &choice) { onReaderChosen(choice); },
+        StaticData::settingsMap);
     m_form->idCardButton->setMenu(mainMenu);
     m_form->idCardButton->setPopupMode(QToolButton::InstantPopup);
+    dropHoverWhenMenuCloses(m_form->idCardButton);
 }
 
 void TitleBar::onReaderChosen(const QMap<QString, QString> &choice)
@@ -173,8 +213,8 @@ void TitleBar::onReaderChosen(const QMap<QString, QString> &choice)
     updateSettingIni(QStringLiteral("idcard"), choice);
     if (m_host)
         m_host->announceIdCardReader();
-    m_form->idCardButton->setText(choice.value(QStringLiteral("brandName")) + QLatin1Char(':') +
-                                  choice.value(QStringLiteral("verName")));
+    m_form->idCardButton->setText(
+        readerButtonText(choice.value(QStringLiteral("brandName")), choice.value(QStringLiteral("verName"))));
 }
 
 void TitleBar::mousePressEvent(QMouseEvent *event)

@@ -47,6 +47,7 @@ protected:
 private:
     void loadLogo();
     void buildMainMenu();
+    void addKeys();
     void applyStoredSettings();
     void showMaximizedFrame();
     void showNormalFrame();

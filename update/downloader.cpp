@@ -7,6 +7,7 @@
 #include "operatormessage.h"
 #include "ui_downloader.h"
 
+#include <QApplication>
 #include <QAuthenticator>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -16,12 +17,18 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
 const int transferTimeoutMs = 10000;
 // The program's own icon, where the program has its chrome resources.
 const QString programIcon = QStringLiteral(":/frameless_images/varnel.png");
+// Dark red on pale red reads as a failure, and reads at all, in every theme.
+const QString failureStyle = QStringLiteral("QLabel{color:#9b0000; background-color:#fde8e8; "
+                                            "border:1px solid #d08080; border-radius:3px; padding:2px 4px;}");
 
 quint32 secondsSinceEpoch()
 {
@@ -108,6 +115,7 @@ void Downloader::startDownload(const QUrl &url)
     m_ui->progressBar->setValue(0);
     m_ui->stopButton->setText(tr("Stop"));
     m_ui->downloadLabel->setText(tr("Downloading updates"));
+    m_ui->downloadLabel->setStyleSheet(QString());
     m_ui->timeLabel->setText(tr("Time remaining") + QStringLiteral(": ") + tr("unknown"));
     m_ui->timeLabel->show();
 
@@ -141,7 +149,27 @@ void Downloader::startDownload(const QUrl &url)
     // much to hold in memory, so every piece goes to the file as it arrives.
     connect(m_reply, &QNetworkReply::readyRead, this, &Downloader::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &Downloader::finished);
+    keepAboveProgramWindow();
     showNormal();
+}
+
+// The desk goes on working during a download: the window stays above the program's window
+// without blocking it.
+void Downloader::keepAboveProgramWindow()
+{
+    QWidget *programWindow = QApplication::activeWindow();
+    if (!programWindow || programWindow == this) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const auto shown = std::find_if(windows.cbegin(), windows.cend(), [this](const QWidget *window) {
+            return window != this && window->isVisible() && window->windowType() == Qt::Window;
+        });
+        programWindow = shown == windows.cend() ? nullptr : *shown;
+    }
+    if (!programWindow)
+        return;
+    programWindow->winId();
+    winId();
+    windowHandle()->setTransientParent(programWindow->windowHandle());
 }
 
 void Downloader::metaDataChanged()
@@ -357,10 +385,14 @@ void Downloader::rejectDamagedFile()
         tr("Updater"), tr("The downloaded update is damaged and was deleted. Please try again later."));
 }
 
-// A failed download shows what went wrong, no time remaining, and a way to close the window.
+// A failed download shows what went wrong, an empty bar, no time remaining, and a way to close
+// the window.
 void Downloader::showFailure(const QString &text)
 {
+    m_ui->progressBar->setRange(0, 100);
+    m_ui->progressBar->reset();
     m_ui->downloadLabel->setText(text);
+    m_ui->downloadLabel->setStyleSheet(failureStyle);
     m_ui->timeLabel->hide();
     m_ui->stopButton->setText(tr("Close"));
 }

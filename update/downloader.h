@@ -64,6 +64,7 @@ private:
     void failSaving(const QString &path);
     void rejectDamagedFile();
     void showFailure(const QString &text);
+    void keepAboveProgramWindow();
 
     QString m_urlId;
     quint32 m_startTime = 0;

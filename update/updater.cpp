@@ -116,12 +116,14 @@ void Updater::setUpdateAvailable(bool available)
         offerUpdate();
 }
 
+// The boxes carry the program's name as their title; an empty one would leave the task bar with
+// the executable's name.
 void Updater::reportUpToDate()
 {
     const QString text = QStringLiteral("<h3>") +
                          tr("Congratulations! You are running the latest version of %1").arg(m_moduleName) +
                          QStringLiteral("</h3>");
-    OperatorMessage::ask({OperatorMessage::Kind::Information, QString(), text, QMessageBox::Close,
+    OperatorMessage::ask({OperatorMessage::Kind::Information, m_moduleName, text, QMessageBox::Close,
                           tr("No updates are available for the moment"), Qt::RichText},
                          QMessageBox::Close);
 }
@@ -136,7 +138,7 @@ void Updater::reportCheckFailed(const QString &reason)
     const QString text = QStringLiteral("<h3>") + tr("Could not check for updates of %1").arg(m_moduleName) +
                          QStringLiteral("</h3>");
     OperatorMessage::ask(
-        {OperatorMessage::Kind::Information, QString(), text, QMessageBox::Close, reason, Qt::RichText},
+        {OperatorMessage::Kind::Information, m_moduleName, text, QMessageBox::Close, reason, Qt::RichText},
         QMessageBox::Close);
 }
 
@@ -152,7 +154,7 @@ void Updater::offerUpdate()
                          tr("Version %1 of %2 has been released!").arg(m_latestVersion, m_moduleName) +
                          QStringLiteral("</h3>");
 
-    const auto answer = OperatorMessage::ask({OperatorMessage::Kind::Information, QString(), text,
+    const auto answer = OperatorMessage::ask({OperatorMessage::Kind::Information, m_moduleName, text,
                                               QMessageBox::Yes | QMessageBox::No, informative, Qt::RichText},
                                              QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {

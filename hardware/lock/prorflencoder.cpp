@@ -2,6 +2,7 @@
 
 #include "applog.h"
 #include "guestcardcheck.h"
+#include "operatormessage.h"
 
 #include <QDateTime>
 
@@ -43,6 +44,11 @@ bool ProRflEncoder::Init()
         const int result = api.initializeUSB(1);
         if (result != 0) {
             AppLog(QStringLiteral("[ERROR] Init: Failed to initialize USB. Error code: %1").arg(result));
+            // Without this box the clerk only learns that the card was not written.
+            OperatorMessage::critical(QStringLiteral("错误"),
+                                      QStringLiteral("发卡器打开失败（initializeUSB 错误代码：%1），"
+                                                     "请检查发卡器的 USB 线和电源后重试。")
+                                          .arg(result));
             setFailure(proRflFailure(result));
             return false;
         }

@@ -155,7 +155,7 @@ char *TpLock::ReadCard(LockCard *)
 
 bool TpLock::ClearCard(LockCard *)
 {
-    AppLog(QStringLiteral("[WARNING] ClearCard: Not supported by this encoder."));
+    AppLog(QStringLiteral("[ERROR] ClearCard: 此型号的发卡器不能清卡 (not supported by this encoder)."));
     setFailure(LockFailure::NotSupported);
     return false;
 }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,7 +78,7 @@ private slots:
         window->resize(1366, 720);
         window->show();
         QTRY_COMPARE_WITH_TIMEOUT(page("document.getElementById('status').textContent").toString(),
-                                  QString("connected"), 30000);
+                                  QString("已连接"), 30000);
     }
 
     void init()
@@ -85,6 +86,27 @@ private slots:
         window->resize(1366, 720);
         page("document.getElementById('clearReplies').click()");
         boxes.clear();
+    }
+
+    // English only where the page names a member or value of the protocol.
+    void thePageIsChinese()
+    {
+        const QStringList words =
+            page("[...new Set((document.querySelector('header').innerText + ' ' + "
+                 "document.getElementById('panels').innerText + ' ' + "
+                 "document.querySelector('#log h2').innerText).match(/[A-Za-z]{2,}/g))]")
+                .toStringList();
+        const QSet<QString> protocol{"Hostara", "web", "channel", "clientId", "clientSecret", "MAC", "TM",
+                                     "JSON", "receiveMessage", "requestId", "GET", "POST", "PUT", "pld",
+                                     "prousb", "proRFL", "ylw", "GaoJiV", "adel", "lingbao", "hx", "tas",
+                                     "rf", "ygs", "tt", "lock", "readLockCard", "writeLockCard", "method", "lockVer",
+                                     "cardInfo", "hotelId"};
+        QStringList english;
+        for (const QString &word : words) {
+            if (!protocol.contains(word))
+                english << word;
+        }
+        QVERIFY2(english.isEmpty(), qPrintable(english.join(' ')));
     }
 
     void anEmptyLogSaysSoInsteadOfAnEmptyList()
@@ -231,7 +253,7 @@ private slots:
              "document.getElementById('setLocalStorage').click(); }");
         const QString outcome = page("document.getElementById('storeOutcome').textContent").toString();
         QVERIFY2(outcome.contains(
-                     R"(group code "G7", hotel code "H12", environment "prod", a token of 4 characters)"),
+                     R"(集团编号 "G7"，酒店编码 "H12"，环境 "prod"，令牌 4 个字符)"),
                  qPrintable(outcome));
     }
 
@@ -315,6 +337,73 @@ private slots:
         QVERIFY(newest["bottom"].toDouble() <= page("innerHeight").toDouble());
         QVERIFY(newest["right"].toDouble() <= page("innerWidth").toDouble());
         QCOMPARE(page("replies.scrollTop").toInt(), 0);
+    }
+
+    // Each panel says in one line what became of its last request; a failure says what to do.
+    void panelsSayWhatBecameOfTheirRequest_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("card written") << R"({"method": "writeLockCard", "succeed": true})" << "cardOutcome"
+                                      << "写卡成功。" << false;
+        QTest::newRow("no card on the encoder")
+            << R"({"method": "readLockCard", "succeed": false, "error": "ReadCard: no card (4).",)"
+               R"( "errorCode": "no-card", "hint": "发卡器上没有卡，请把房卡放在发卡器上后重试。"})"
+            << "cardOutcome" << "读卡失败：发卡器上没有卡，请把房卡放在发卡器上后重试。" << true;
+        QTest::newRow("failure without a hint")
+            << R"({"method": "cancelLockCard", "succeed": false, "error": "Failed to cancel card."})"
+            << "cardOutcome" << "注销卡失败：Failed to cancel card." << true;
+        QTest::newRow("relayed") << R"({"method": "otaRequest", "succeed": true, "data": "{}"})"
+                                 << "relayOutcome" << "转发成功。" << false;
+        QTest::newRow("relay refused")
+            << R"({"method": "otaRequest", "succeed": false, "error": "Connection refused"})"
+            << "relayOutcome" << "转发失败：Connection refused" << true;
+    }
+
+    void panelsSayWhatBecameOfTheirRequest()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, line);
+        QFETCH(QString, text);
+        QFETCH(bool, failed);
+        page(QString("showReply(%1)").arg(jsString(reply)));
+        const QString shown = page(QString("document.getElementById('%1').textContent").arg(line)).toString();
+        QVERIFY2(shown.endsWith(" " + text), qPrintable(shown));
+        QCOMPARE(page(QString("document.getElementById('%1').classList.contains('failed')").arg(line)).toBool(),
+                 failed);
+    }
+
+    void theAnyRequestPanelShowsItsReply()
+    {
+        page("document.getElementById('raw').elements.request.value = "
+             "'{\"method\": \"readLockCard\", \"lockVer\": \"nope\"}'; "
+             "document.getElementById('sendRaw').click();");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            page("document.getElementById('rawOutcome').textContent").toString().contains("readLockCard失败："),
+            10000);
+        QVERIFY(page("document.getElementById('rawOutcome').textContent").toString().contains("不支持此门锁型号"));
+    }
+
+    // The audit trail's last column, the outcome, stays inside its panel on a 1366 x 768 desk.
+    void theAuditTrailFitsItsPanel()
+    {
+        window->resize(QSize(1366, 700));
+        QTRY_COMPARE(page("innerWidth").toInt(), window->view()->width());
+        page("showAuditTrail({succeed: true, entries: Array.from({length: 20}, (_, i) => ({"
+             "time: '2026-12-13T07:20:1' + (i % 10), method: 'writeLockCard', lockVer: 'pld-v2025-prousb-20211115',"
+             "roomNo: '1808', lockNo: '01010101', cardNo: '12345678', checkin: 1765580400, expire: 1765666800,"
+             "outcome: 'failed', errorCode: 'library-incompatible', durationMs: 12345,"
+             "requestId: 'console-write-' + i}))})");
+        const QString fits =
+            page("(() => { const panel = document.getElementById('audit').getBoundingClientRect();"
+                 " const wide = document.querySelector('#audit .wide');"
+                 " const cells = [...document.querySelectorAll('#auditEntries tr > *')];"
+                 " const out = cells.filter((cell) => cell.getBoundingClientRect().right > panel.right);"
+                 " return `${wide.scrollWidth - wide.clientWidth} ${out.length}`; })()")
+                .toString();
+        QCOMPARE(fits, QString("0 0"));
     }
 
     void cleanupTestCase() { window.reset(); }

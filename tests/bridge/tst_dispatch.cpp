@@ -78,6 +78,7 @@ private slots:
                                                     {"method", "readLockCard"},
                                                     {"error", "Invalid parameters"},
                                                     {"errorCode", "invalid-input"},
+                                                    {"hint", "房卡信息不完整或有误，请在酒店系统中核对房间和入住信息后重试。"},
                                                     {"requestId", "r-9"}};
         QTest::newRow("readIdCard without a reader")
             << R"({"method":"readIdCard","requestId":3})"

@@ -31,7 +31,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(
             evaluateInView(window.view(), "document.getElementById('status').textContent").toString(),
-            QString("connected"), 30000);
+            QString("已连接"), 30000);
         QSignalSpy replies(&window, &Hostara::sendMessage);
         evaluateInView(window.view(), "send({method: 'openDoor'})");
         QTRY_COMPARE_WITH_TIMEOUT(replies.size(), 1, 10000);

@@ -126,7 +126,7 @@ private slots:
                 .toString(),
             QString("林晓雯"), 10000);
         QCOMPARE(evaluateInView(view(), "document.getElementById('idOutcome').textContent").toString(),
-                 QString("Card read (browser query)."));
+                 QString("已读卡（浏览器查询）。"));
     }
 
     void withoutAReaderTheQueryFails()
@@ -206,7 +206,7 @@ private slots:
         QVERIFY(loaded.wait(30000));
         QTRY_COMPARE_WITH_TIMEOUT(
             evaluateInView(view(), "document.getElementById('idReader').textContent").toString(),
-            QString("none chosen: choose one with the reader button in the title bar"), 10000);
+            QString("未选择：请用标题栏的阅读器按钮选择"), 10000);
         evaluateInView(view(), recordEvents);
     }
 

@@ -148,7 +148,8 @@ private slots:
                                  << QJsonObject{{"succeed", false},
                                                 {"method", "readLockCard"},
                                                 {"error", "Failed to read card."},
-                                                {"errorCode", "unknown"}}
+                                                {"errorCode", "unknown"},
+                                                {"hint", "操作未成功，请重试；如果仍然失败，请联系管理员。"}}
                                  << "[ERROR] handleReadLockCard: Failed to read card.";
     }
 
@@ -174,7 +175,8 @@ private slots:
                  (QList<QJsonObject>{{{"succeed", false},
                                       {"method", "readLockCard"},
                                       {"error", "handleReadLockCard: ReadCard exception: encoder unplugged"},
-                                      {"errorCode", "unknown"}}}));
+                                      {"errorCode", "unknown"},
+                                      {"hint", "操作未成功，请重试；如果仍然失败，请联系管理员。"}}}));
         const QStringList log = LogFile::messages();
         QVERIFY(log.contains("[ERROR] handleReadLockCard: ReadCard exception: encoder unplugged"));
         QCOMPARE(log.last(), QString("[ERROR] handleReadLockCard: Failed to read card."));
@@ -210,6 +212,7 @@ private slots:
         QTest::addColumn<LockFailure>("failure");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("errorCode");
+        QTest::addColumn<QString>("hint");
         const QByteArray read = R"({"method":"readLockCard","lockVer":"test-lock"})";
         const QByteArray write =
             R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"checkin":1,"expire":2}})";
@@ -218,30 +221,37 @@ private slots:
         QTest::newRow("read: the first box, not a later one or the log")
             << read << QStringList{"请放卡", "读卡失败"} << QStringList{"[ERROR] ReadCard: no card (-5)."}
             << LockFailure::NoCard << "请放卡"
-            << "no-card";
+            << "no-card" << "发卡器上没有卡，请把房卡放在发卡器上后重试。";
         QTest::newRow("write: the last error line without its tag")
             << write << QStringList()
             << QStringList{"[ERROR] WriteCard: first.", "[CRITICAL] WriteCard: encoder gone (-2).",
                            "[WARNING] WriteCard: retrying.", "[INFO] WriteCard: done."}
             << LockFailure::EncoderNotFound << "WriteCard: encoder gone (-2)."
-            << "encoder-not-found";
+            << "encoder-not-found" << "未找到发卡器，请检查发卡器的 USB 线和电源后重试。";
         QTest::newRow("clear: a tag followed by a colon")
             << clear << QStringList() << QStringList{"[ERROR]: hotelId is empty."}
             << LockFailure::InvalidInput << "hotelId is empty."
-            << "invalid-input";
+            << "invalid-input" << "房卡信息不完整或有误，请在酒店系统中核对房间和入住信息后重试。";
         // The lines after the first hold details for the log, such as what a request's credentials were.
         QTest::newRow("read: the first line of a line with details")
             << read << QStringList()
             << QStringList{"[ERROR] clientId 或 clientSecret 为空\nclientId: (empty)\nclientSecret: ***"}
             << LockFailure::InvalidInput << "clientId 或 clientSecret 为空"
-            << "invalid-input";
+            << "invalid-input" << "房卡信息不完整或有误，请在酒店系统中核对房间和入住信息后重试。";
         QTest::newRow("cancel: nothing said")
             << cancel << QStringList() << QStringList{"[INFO] CancelCard: busy."} << LockFailure::Unknown
             << "Failed to cancel card."
-            << "unknown";
+            << "unknown" << "操作未成功，请重试；如果仍然失败，请联系管理员。";
         QTest::newRow("write: nothing said")
             << write << QStringList() << QStringList() << LockFailure::Refused << "Failed to write card."
-            << "refused";
+            << "refused" << "发卡器拒绝了这次操作，请核对房卡和房间信息后重试。";
+        QTest::newRow("clear: the model cannot clear")
+            << clear << QStringList() << QStringList() << LockFailure::NotSupported << "Failed to clear card."
+            << "not-supported" << "此型号的发卡器不支持该操作。";
+        QTest::newRow("write: the library is missing")
+            << write << QStringList() << QStringList() << LockFailure::LibraryMissing
+            << "Failed to write card."
+            << "library-missing" << "发卡器驱动未安装，请重新安装本软件或联系管理员。";
     }
 
     void failedOperationsSayWhy()
@@ -252,6 +262,7 @@ private slots:
         QFETCH(LockFailure, failure);
         QFETCH(QString, error);
         QFETCH(QString, errorCode);
+        QFETCH(QString, hint);
         script.result = false;
         script.boxes = boxes;
         script.logLines = logLines;
@@ -263,6 +274,7 @@ private slots:
         QCOMPARE(answer.first().value("succeed"), QJsonValue(false));
         QCOMPARE(answer.first().value("error").toString(), error);
         QCOMPARE(answer.first().value("errorCode").toString(), errorCode);
+        QCOMPARE(answer.first().value("hint").toString(), hint);
         QCOMPARE(script.operations.size(), 1);
     }
 
@@ -316,6 +328,20 @@ private slots:
         send(R"({"method":"openDoor"})");
         send(R"({"method":"cardAuditTrail"})");
         QCOMPARE(cursors, (QStringList{"none", "none"}));
+    }
+
+    // The clerk reads the hint instead of the key: no two keys may leave the clerk with the same words.
+    void everyFailureKeyHasItsOwnHint()
+    {
+        QMap<QString, QString> keyOfHint;
+        for (int value = int(LockFailure::Unknown); value <= int(LockFailure::CloudFailed); ++value) {
+            const auto failure = LockFailure(value);
+            const QString hint = lockFailureHint(failure);
+            QVERIFY2(hint.endsWith(QChar(0x3002)), qPrintable(hint));
+            QVERIFY2(!keyOfHint.contains(hint), qPrintable(lockFailureKey(failure) + " repeats " + keyOfHint.value(hint)));
+            keyOfHint.insert(hint, lockFailureKey(failure));
+        }
+        QCOMPARE(keyOfHint.size(), int(LockFailure::CloudFailed) + 1);
     }
 
     // Replies of a request that ran before do not inherit its reason.
@@ -408,10 +434,16 @@ private slots:
 
         QCOMPARE(answer.size(), 1);
         // The two texts are the handlers' own and each has one key.
-        const QString errorCode = error == "Invalid parameters" ? "invalid-input" : "no-driver";
+        const bool invalid = error == "Invalid parameters";
+        const QString errorCode = invalid ? "invalid-input" : "no-driver";
+        const QString hint = invalid ? "房卡信息不完整或有误，请在酒店系统中核对房间和入住信息后重试。"
+                                     : "本软件不支持此门锁型号，请在酒店系统中检查门锁型号设置或联系管理员。";
         QCOMPARE(withoutTimestamp(answer.first()),
-                 (QJsonObject{
-                     {"succeed", false}, {"method", method}, {"error", error}, {"errorCode", errorCode}}));
+                 (QJsonObject{{"succeed", false},
+                              {"method", method},
+                              {"error", error},
+                              {"errorCode", errorCode},
+                              {"hint", hint}}));
         QCOMPARE(LogFile::messages().last(), logLine);
         QVERIFY(script.operations.isEmpty());
     }

@@ -1,6 +1,7 @@
 // A write the encoder's library turns down, on one model of each library family: the failed reply
-// carries the text the operator saw (or the driver's last error line) and the key of the failure
-// vocabulary that the driver's table gives the library's code, and echoes the request's requestId.
+// carries the text the operator saw (or the driver's last error line), the key of the failure
+// vocabulary that the driver's table gives the library's code with the clerk's hint for it, and
+// echoes the request's requestId.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -31,10 +32,22 @@ const adelSession = { software: '18', server: 'db.hotel.local', username: 'front
 // `device` is the simulator's folder, `sim` what its files say before the write, `library` the
 // export that answered and its code (null: no library to call), `box` whether the operator is
 // shown a box (true: titled "提示", or the box's title), `note` what sets the case apart.
+const hints = {
+    'refused': '发卡器拒绝了这次操作，请核对房卡和房间信息后重试。',
+    'no-card': '发卡器上没有卡，请把房卡放在发卡器上后重试。',
+    'encoder-not-found': '未找到发卡器，请检查发卡器的 USB 线和电源后重试。',
+    'library-missing': '发卡器驱动未安装，请重新安装本软件或联系管理员。',
+    'invalid-input': '房卡信息不完整或有误，请在酒店系统中核对房间和入住信息后重试。',
+};
+
 const cases = [
     { lockVer: 'pld-v2025-prousb-20211115', cardInfo: { hotelId: '2001', lockNo: '00080801' },
       sim: { faults: { GuestCard: 8 } }, library: ['GuestCard', 8], box: false,
       error: 'WriteCard: Failed to write card. Error code: 8', errorCode: 'refused' },
+    { lockVer: 'pld-v2025-prousb-20211115', cardInfo: { hotelId: '2001', lockNo: '00080801' },
+      sim: { faults: { initializeUSB: 1 } }, library: ['initializeUSB', 1], box: '错误',
+      error: '发卡器打开失败（initializeUSB 错误代码：1），请检查发卡器的 USB 线和电源后重试。',
+      errorCode: 'encoder-not-found' },
     { lockVer: 'tas-rf50-v5.1', cardInfo: { lockNo: '3.12.808' },
       sim: { state: { present: false } }, library: ['TP_MakeGuestCardEx', -1], box: true,
       error: '制卡失败，错误码：-1', errorCode: 'no-card' },
@@ -58,9 +71,9 @@ const cases = [
       errorCode: 'encoder-not-found' },
     { lockVer: 'ylw-lock0918GaoJiV12', cardInfo: { hotelId: '2001', lockNo: '00080801', cardNo: '5' },
       sim: {}, library: null, box: true, errorCode: 'library-missing',
-      // The operator is shown the path the loader was given, in the Windows form.
+      // The operator is shown the path the loader was given, in this platform's form.
       get error() {
-          return `加载DLL失败: ${path.join(fs.realpathSync(desk.program.dir), missingLibrary).replaceAll('/', '\\')}`;
+          return `加载DLL失败: ${path.join(fs.realpathSync(desk.program.dir), missingLibrary)}`;
       } },
 ];
 
@@ -76,7 +89,7 @@ for (const failure of cases) {
             await dismissBox(box === true ? undefined : box);
         const { cardInfo: echoed, ...reply } = await desk.page.nextReply();
         assert.deepEqual(reply, { succeed: false, method: 'writeLockCard', error: failure.error, errorCode,
-                                  requestId });
+                                  hint: hints[errorCode], requestId });
         assert.equal(echoed.roomNo, stay.roomNo);
 
         if (!library) {
@@ -117,8 +130,8 @@ for (const [lockVer, cardInfo] of keyedModels) {
             const calls = callCount(lockVer);
             desk.page.send({ method: 'writeLockCard', lockVer, cardInfo: { ...stay, ...cardInfo, ...missing } });
             const { cardInfo: echoed, ...reply } = await desk.page.nextReply();
-            assert.deepEqual(reply, { succeed: false, method: 'writeLockCard', error, errorCode: 'invalid-input' },
-                             what);
+            assert.deepEqual(reply, { succeed: false, method: 'writeLockCard', error, errorCode: 'invalid-input',
+                                      hint: hints['invalid-input'] }, what);
             assert.equal(callCount(lockVer), calls, `${what}: no library call`);
         }
     });

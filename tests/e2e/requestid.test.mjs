@@ -48,7 +48,8 @@ test('the unsupported-method and error replies carry the requestId too, and repl
     const { timestamp, ...error } = await page.nextReply();
     assert.match(timestamp, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d$/);
     assert.deepEqual(error, { succeed: false, method: 'readLockCard', error: 'Invalid parameters',
-                              errorCode: 'invalid-input', requestId: 'r-1' });
+                              errorCode: 'invalid-input',
+                              hint: '房卡信息不完整或有误，请在酒店系统中核对房间和入住信息后重试。', requestId: 'r-1' });
 
     page.send({ method: 'otaRequest', channel: 'c', requestId: 'bad-url', api: { url: '' } });
     assert.deepEqual(await page.nextReply(), { method: 'otaRequest', apiMethod: '', channel: 'c', succeed: false,

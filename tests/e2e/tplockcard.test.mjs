@@ -64,7 +64,8 @@ for (const { lockVer, read, cancel, box } of models) {
     test(`${lockVer}: clearing a card is answered as failed at once`, async () => {
         fs.rmSync(path.join(simDir, `${lockVer}.journal.jsonl`), { force: true });
         assert.deepEqual(withoutErrorCode(await call({ method: 'clearLockCard', lockVer, cardInfo: { hotelId: '2001' } })),
-                         { succeed: false, method: 'clearLockCard', error: 'Failed to clear card.' });
+                         { succeed: false, method: 'clearLockCard',
+                           error: 'ClearCard: 此型号的发卡器不能清卡 (not supported by this encoder).' });
         assert.ok(!fs.existsSync(path.join(simDir, `${lockVer}.journal.jsonl`)), 'the encoder was not touched');
     });
 }

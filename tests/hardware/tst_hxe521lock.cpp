@@ -361,7 +361,7 @@ private slots:
         LockCard card = guestCard();
         QCOMPARE(failureOf("write", card), QString("library-missing"));
         QCOMPARE(LogFile::messages(), QStringList{"[INFO] Init: Failed to load DLL."});
-        expectOneBox("加载DLL失败: " + PluginLibrary::shownPath(libraryPlace));
+        expectOneBox("加载DLL失败: " + PluginLibrary::boxPath(libraryPlace));
 
         QVERIFY(PluginLibrary::install(HXLOCKSDK_SIMULATOR, libraryPlace));
         QVERIFY(driver()->WriteCard(&card));

@@ -368,7 +368,8 @@ private slots:
                  QString("[WARNING] FreeDLL: Attempt to release DLL when hDll_ is null."));
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("错误"));
-        QCOMPARE(boxes.messages()[0].text, "DLL 文件不存在: " + PluginLibrary::shownPath(libraryPlace));
+        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Critical);
+        QCOMPARE(boxes.messages()[0].text, "DLL 文件不存在: " + PluginLibrary::boxPath(libraryPlace));
 
         QVERIFY(PluginLibrary::install(LCRFRW_SIMULATOR, libraryPlace));
         QVERIFY(write(guestCard()));
@@ -386,7 +387,7 @@ private slots:
                                              PluginLibrary::shownPath(libraryPlace)));
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("提示"));
-        QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + PluginLibrary::shownPath(libraryPlace));
+        QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + PluginLibrary::boxPath(libraryPlace));
     }
 
     void aNullRecordIsRefused()

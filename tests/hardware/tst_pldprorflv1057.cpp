@@ -59,7 +59,7 @@ private slots:
                                                    "[ERROR] Init: Failed to load DLL.",
                                                    "[ERROR] WriteCard: Initialization failed."}));
         QCOMPARE(boxes.messages().size(), 1);
-        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Information);
+        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Critical);
         QCOMPARE(boxes.messages()[0].title, QString("错误"));
         QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + loaderText);
     }

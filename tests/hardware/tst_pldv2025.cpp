@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(LogFile::messages().first(), "[ERROR] LoadDLL: DLL file does not exist: " + shownPath);
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("错误"));
-        QCOMPARE(boxes.messages()[0].text, "DLL 文件不存在: " + shownPath);
+        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Critical);
+        QCOMPARE(boxes.messages()[0].text, "DLL 文件不存在: " + PluginLibrary::boxPath(libraryPlace));
 
         QVERIFY(PluginLibrary::install(PRORFL_SIMULATOR, libraryPlace));
         QVERIFY(write(guestCard()));
@@ -252,6 +253,12 @@ private slots:
         QCOMPARE(LogFile::messages().mid(LogFile::messages().size() - 2),
                  (QStringList{"[ERROR] Init: Failed to initialize USB. Error code: 1",
                               "[ERROR] WriteCard: Initialization failed."}));
+        // The clerk learns why the card was not written, and what to check.
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Critical);
+        QCOMPARE(boxes.messages()[0].title, QString("错误"));
+        QCOMPARE(boxes.messages()[0].text,
+                 QString("发卡器打开失败（initializeUSB 错误代码：1），请检查发卡器的 USB 线和电源后重试。"));
         const auto lock = driver();
         QVERIFY(!lock->WriteCard(nullptr));
         QCOMPARE(LogFile::messages().last(), QString("[ERROR] WriteCard: Invalid lockCard pointer."));

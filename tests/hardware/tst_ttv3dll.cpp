@@ -554,8 +554,7 @@ private slots:
     {
         QFile::remove(PluginLibrary::path(pluginLibrary));
         QCOMPARE(failureOf("clear", card()), QString("library-missing"));
-        const QString shownPath = PluginLibrary::shownPath(pluginLibrary);
-        QCOMPARE(boxTexts(), QStringList{"加载DLL失败: " + shownPath});
+        QCOMPARE(boxTexts(), QStringList{"加载DLL失败: " + PluginLibrary::boxPath(pluginLibrary)});
         QCOMPARE(LogFile::messages(), (QStringList{"[ERROR] load dll failture.", hotelInfoFailure}));
 
         QVERIFY(PluginLibrary::install(CARDENCODER_INCOMPLETE, pluginLibrary));

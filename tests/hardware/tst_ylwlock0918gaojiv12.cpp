@@ -187,7 +187,7 @@ private slots:
         QCOMPARE(LogFile::messages(), QStringList{"[INFO] Init: Failed to load DLL."});
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].title, QString("提示"));
-        QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + PluginLibrary::shownPath(libraryPlace));
+        QCOMPARE(boxes.messages()[0].text, "加载DLL失败: " + PluginLibrary::boxPath(libraryPlace));
     }
 };
 

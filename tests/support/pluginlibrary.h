@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -17,6 +18,12 @@ inline QString path(const QString &relative)
 inline QString shownPath(const QString &relative)
 {
     return path(relative).replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+// The place as a message box shows it to the operator, with this platform's separators.
+inline QString boxPath(const QString &relative)
+{
+    return QDir::toNativeSeparators(path(relative));
 }
 
 // Takes the library away, so that a case meets a folder without it; false when none was there.

@@ -11,9 +11,11 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <cstdlib>
@@ -24,17 +26,36 @@ const QRect normalGeometry(100, 100, 1200, 900);
 
 const char trayQuitProbe[] = "HOSTARA_TRAY_QUIT_PROBE";
 
-// The frame's tray decision, fixed either way for the test.
+// A full-HD screen with a task bar: room for the frame's own minimum.
+const QRect wideScreen(0, 0, 1920, 1040);
+
+// The frame's tray decision and its screen, fixed for the test; the notes from its tray icon
+// recorded.
 class FrameWithTray : public FramelessWindow
 {
 public:
-    FrameWithTray(bool tray) : FramelessWindow(nullptr), m_tray(tray) {}
+    explicit FrameWithTray(bool tray, const QRect &screen = wideScreen)
+        : FramelessWindow(nullptr), m_tray(tray), m_screen(screen)
+    {
+        fitToScreen();
+    }
+
+    void moveToScreen(const QRect &screen)
+    {
+        m_screen = screen;
+        fitToScreen();
+    }
+
+    QStringList notes;
 
 protected:
     bool hasSystemTray() const override { return m_tray; }
+    QRect availableGeometry() const override { return m_screen; }
+    void notifyFromTray(const QString &text) override { notes << text; }
 
 private:
     bool m_tray;
+    QRect m_screen;
 };
 
 void sendMouse(QWidget *target, QEvent::Type type, const QPoint &global, Qt::MouseButton button)
@@ -84,7 +105,7 @@ class TestFramelessWindow : public QObject
 
     FramelessWindow &normalFrame()
     {
-        frame = std::make_unique<FramelessWindow>(nullptr);
+        frame = std::make_unique<FrameWithTray>(true);
         frame->showNormal();
         frame->setGeometry(normalGeometry);
         return *frame;
@@ -101,7 +122,7 @@ private slots:
 
     void formCarriesTitleBarAndContent()
     {
-        frame = std::make_unique<FramelessWindow>(nullptr);
+        frame = std::make_unique<FrameWithTray>(true);
         QCOMPARE(frame->objectName(), QString("FramelessWindow"));
         QCOMPARE(frame->windowTitle(), QString("Varnel-AI酒店科技"));
         QCOMPARE(frame->minimumSize(), QSize(1000, 800));
@@ -310,6 +331,90 @@ private slots:
             QVERIFY(frame->isVisible());
             QVERIFY(frame->isMinimized());
         }
+    }
+
+    // The note comes once a run: a clerk who closes the window every hour needs no reminder.
+    void closingToTheTraySaysSoOnce()
+    {
+        auto withTray = std::make_unique<FrameWithTray>(true);
+        QVERIFY(!withTray->close());
+        QCOMPARE(withTray->notes, QStringList{"程序仍在后台运行，可从托盘图标恢复"});
+        withTray->show();
+        QVERIFY(!withTray->close());
+        QCOMPARE(withTray->notes.size(), 1);
+
+        FrameWithTray withoutTray(false);
+        QVERIFY(!withoutTray.close());
+        QVERIFY(withoutTray.notes.isEmpty());
+    }
+
+    // On a screen smaller than the frame's minimum the minimum gives way, and the normal window
+    // is kept on the screen, so that its bottom edge and status bar stay within reach.
+    void theFrameFitsItsScreen_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("restored"); // where the normal window was before
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("1366x768 with a task bar")
+            << QRect(0, 0, 1366, 728) << QRect(7, 7, 1352, 881) << QSize(1000, 728);
+        QTest::newRow("task bar on the left") << QRect(60, 0, 1306, 768) << QRect(0, 0, 1298, 846)
+                                              << QSize(1000, 768);
+        QTest::newRow("small netbook screen")
+            << QRect(0, 0, 1024, 560) << QRect(100, 100, 1200, 900) << QSize(1000, 560);
+        QTest::newRow("narrow screen") << QRect(0, 0, 900, 1000) << QRect(0, 0, 1200, 900) << QSize(900, 800);
+        QTest::newRow("full HD keeps everything") << wideScreen << QRect(100, 100, 1200, 900)
+                                                  << QSize(1000, 800);
+        QTest::newRow("second screen on the right")
+            << QRect(1920, 0, 1366, 728) << QRect(1800, 50, 1298, 846) << QSize(1000, 728);
+    }
+
+    void theFrameFitsItsScreen()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, restored);
+        QFETCH(QSize, minimum);
+        auto *fitted = new FrameWithTray(true, screen);
+        frame.reset(fitted);
+        QCOMPARE(frame->minimumSize(), minimum);
+
+        frame->titleBar()->findChild<QToolButton *>("restoreButton")->click();
+        QVERIFY(!frame->isMaximized());
+        frame->setGeometry(restored);
+        fitted->moveToScreen(screen);
+        QVERIFY2(screen.contains(frame->geometry()), qPrintable(QString("%1,%2 %3x%4")
+                                                                   .arg(frame->geometry().x())
+                                                                   .arg(frame->geometry().y())
+                                                                   .arg(frame->width())
+                                                                   .arg(frame->height())));
+        if (screen.size().expandedTo(restored.size()) == screen.size())
+            QCOMPARE(frame->size(), restored.size());
+    }
+
+    // Moving to a smaller screen while maximised: the window restored there fits that screen.
+    void aWindowRestoredOnASmallerScreenFitsIt()
+    {
+        auto *fitted = new FrameWithTray(true);
+        frame.reset(fitted);
+        frame->showNormal();
+        frame->setGeometry(100, 100, 1298, 846);
+        frame->showMaximized();
+        const QRect laptop(1920, 0, 1366, 728);
+        fitted->moveToScreen(laptop);
+        QCOMPARE(frame->minimumHeight(), 728);
+
+        frame->showNormal();
+        QVERIFY(laptop.contains(frame->geometry()));
+    }
+
+    // Without a stand-in the frame goes by the screen it is really on.
+    void theFrameGoesByItsRealScreen()
+    {
+        FramelessWindow real(nullptr);
+        const QRect available = real.windowHandle()->screen()->availableGeometry();
+        QVERIFY(available.width() < 1000 || available.height() < 800); // the test platform's screen is small
+        QCOMPARE(real.minimumSize(), QSize(1000, 800).boundedTo(available.size()));
+        real.showNormal();
+        QVERIFY(available.contains(real.geometry()));
     }
 
     void stateChangesSwapBorderAndShadow()

@@ -58,7 +58,7 @@ private slots:
         QWidget *view = host->view();
         QTRY_COMPARE_WITH_TIMEOUT(
             evaluateInView(host->view(), "document.getElementById('status').textContent").toString(),
-            QString("connected"), 30000);
+            QString("已连接"), 30000);
 
         const QString paint("document.body.innerHTML = '';"
                             "document.body.style.margin = '0';"

@@ -13,13 +13,16 @@ private slots:
         Recorder recorder;
         information("错误", "DLL 文件不存在: x");
         critical("致命错误", "boom");
+        information("提示", "请放卡");
 
-        QCOMPARE(recorder.messages().size(), 2);
-        QCOMPARE(recorder.messages()[0].kind, Kind::Information);
+        QCOMPARE(recorder.messages().size(), 3);
+        // A box titled as an error is an error box, whichever call made it.
+        QCOMPARE(recorder.messages()[0].kind, Kind::Critical);
         QCOMPARE(recorder.messages()[0].title, QString("错误"));
         QCOMPARE(recorder.messages()[0].text, QString("DLL 文件不存在: x"));
         QCOMPARE(recorder.messages()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(recorder.messages()[1].kind, Kind::Critical);
+        QCOMPARE(recorder.messages()[2].kind, Kind::Information);
     }
 
     void answersQuestionsWithQueuedAnswersThenTheDefault()

@@ -114,8 +114,12 @@ private slots:
         control.setToggled(true);
         QTRY_VERIFY(!control.isAnimating());
         QImage on = rendered(control);
-        QCOMPARE(on.pixelColor(33, 12), QColor(160, 160, 160));               // thumb at the right end
+        QCOMPARE(on.pixelColor(33, 12), QColor(Qt::white));                   // thumb at the right end
         QVERIFY(qAbs(on.pixelColor(6, 12).alpha() - qRound(0.6 * 255)) <= 1); // opacity rounding
+
+        // On must not read as disabled: the knob differs from a disabled one.
+        control.setEnabled(false);
+        QVERIFY(rendered(control).pixelColor(33, 12) != on.pixelColor(33, 12));
     }
 
     void disabledSwitchIsGreyAndIgnoresClicks()
@@ -146,7 +150,11 @@ private slots:
         QCOMPARE(rendered(control).pixelColor(35, 12).blue(), 255);
         control.setToggled(true);
         QTRY_VERIFY(!control.isAnimating());
-        QCOMPARE(rendered(control).pixelColor(33, 12), QColor(0, 200, 0));
+        // The checked colour is the track's; the knob stays bright.
+        const QImage on = rendered(control);
+        QVERIFY(qAbs(on.pixelColor(6, 12).green() - 200) <= 1); // a translucent track rounds
+        QCOMPARE(on.pixelColor(6, 12).red(), 0);
+        QCOMPARE(on.pixelColor(33, 12), QColor(Qt::white));
     }
 };
 

@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -248,7 +250,7 @@ private slots:
         QTest::addColumn<QString>("brandName");
         QTest::addColumn<QString>("verName");
         QTest::addColumn<QString>("text");
-        QTest::newRow("never chosen") << QString() << QString() << ":";
+        QTest::newRow("never chosen") << QString() << QString() << "未选择身份证阅读器";
         QTest::newRow("chosen") << "澜木"
                                 << "F200"
                                 << "澜木:F200";
@@ -388,6 +390,94 @@ private slots:
         QCOMPARE(storedValue("idcard/verKey"), QString("jinglun_idr210"));
     }
 
+    // The menu shows which reader is in use: every model can be checked, one at a time.
+    void theReaderMenuMarksTheChosenModel()
+    {
+        writeCatalogue(twoBrands);
+        storeSettings({{"idcard/brandKey", "b"}, {"idcard/brandName", "品牌B"},
+                       {"idcard/verKey", "jinglun_idr210"}, {"idcard/verName", "IDR"}});
+        TitleBar *bar = makeBar();
+        QMenu *menu = part<QToolButton>(*bar, "idCardButton")->menu();
+        const auto checkedModels = [menu]() -> QStringList {
+            QStringList checked;
+            for (QAction *brand : menu->actions()) {
+                for (QAction *model : brand->menu()->actions()) {
+                    if (!model->isCheckable())
+                        checked << "not checkable: " + model->text();
+                    if (model->isChecked())
+                        checked << model->text();
+                }
+            }
+            return checked;
+        };
+        QCOMPARE(checkedModels(), QStringList{"IDR"});
+
+        menu->actions()[0]->menu()->actions()[1]->trigger();
+        QCOMPARE(checkedModels(), QStringList{"CVR reader"});
+        QCOMPARE(storedValue("idcard/verKey"), QString("cvr100"));
+    }
+
+    void noModelIsMarkedBeforeAReaderWasChosen()
+    {
+        writeCatalogue(twoBrands);
+        TitleBar *bar = makeBar();
+        for (QAction *brand : part<QToolButton>(*bar, "idCardButton")->menu()->actions()) {
+            for (QAction *model : brand->menu()->actions())
+                QVERIFY2(!model->isChecked(), qPrintable(model->text()));
+        }
+    }
+
+    // The page has the focus nearly all the time; the keys must work from there too.
+    void keysReloadAndOpenTheMenus()
+    {
+        writeCatalogue(twoBrands);
+        TitleBar *bar = makeBar();
+        QLineEdit page(frame);
+        frame->show();
+        QApplication::setActiveWindow(frame);
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        page.setFocus();
+
+        QTest::keyClick(&page, Qt::Key_F5);
+        QCOMPARE(LogFile::messages(), QStringList{"Refresh button clicked, calling handleRefreshRequest..."});
+
+        for (const auto &[key, button] : {std::pair{Qt::Key_F10, "menuButton"}, std::pair{Qt::Key_F9, "idCardButton"}}) {
+            QMenu *menu = part<QToolButton>(*bar, button)->menu();
+            QApplication::setActiveWindow(frame);
+            QVERIFY(QTest::qWaitForWindowActive(frame));
+            page.setFocus();
+            bool opened = false;
+            QTimer::singleShot(0, menu, [menu, &opened] {
+                opened = menu->isVisible();
+                menu->hide();
+            });
+            QTest::keyClick(&page, key);
+            QVERIFY2(opened, button);
+        }
+        for (const char *button : {"menuButton", "idCardButton"})
+            QCOMPARE(part<QToolButton>(*bar, button)->focusPolicy(), Qt::StrongFocus);
+    }
+
+    // The hover bubble of the menu button must not outlive the menu: in purple a white bubble
+    // hides the white icon.
+    void theMenuButtonLosesItsBubbleWhenItsMenuCloses()
+    {
+        storeSettings({{"style/skin", "3"}});
+        TitleBar *bar = makeBar();
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        auto *button = part<QToolButton>(*bar, "menuButton");
+        QCursor::setPos(frame->mapToGlobal(QPoint(600, 700)));
+        const QImage plain = button->grab().toImage();
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        QVERIFY(button->grab().toImage() != plain); // the bubble is there to be seen
+
+        QTimer::singleShot(0, button->menu(), [button] { button->menu()->hide(); });
+        button->showMenu();
+        QTRY_VERIFY(!button->underMouse());
+        QCOMPARE(button->grab().toImage(), plain);
+    }
+
     void unusableCatalogueGivesNoMenu_data()
     {
         QTest::addColumn<QByteArray>("content"); // empty: no file
@@ -406,7 +496,7 @@ private slots:
             writeCatalogue(content);
         TitleBar *bar = makeBar();
         QVERIFY(!part<QToolButton>(*bar, "idCardButton")->menu());
-        QCOMPARE(part<QToolButton>(*bar, "idCardButton")->text(), QString(":"));
+        QCOMPARE(part<QToolButton>(*bar, "idCardButton")->text(), QString("未选择身份证阅读器"));
     }
 
     void companionNeedsALogin_data()

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 using Response = TestHttpServer::Response;
@@ -35,10 +36,17 @@ class TestDownloader : public QObject
     QPushButton *button(const char *name) const { return m_downloader->findChild<QPushButton *>(name); }
     QString inDownloads(const QString &name) const { return m_downloads->filePath(name); }
 
-    // No time remaining and no way on but closing; closing hides the window.
+    // No time remaining, an empty bar, the reason in red, and no way on but closing; closing
+    // hides the window.
     void showsAFailureToClose()
     {
         QVERIFY(m_downloader->isVisible());
+        QCOMPARE(progressBar()->value(), progressBar()->minimum() - 1);
+        QLabel *reason = m_downloader->findChild<QLabel *>("downloadLabel");
+        reason->ensurePolished();
+        const QColor colour = reason->palette().color(reason->foregroundRole());
+        QVERIFY2(colour.red() > 2 * colour.green() && colour.red() > 2 * colour.blue(),
+                 qPrintable(colour.name()));
         QVERIFY(m_downloader->findChild<QLabel *>("timeLabel")->isHidden());
         QVERIFY(button("openButton")->isHidden());
         QCOMPARE(button("stopButton")->text(), QString("Close"));
@@ -399,6 +407,56 @@ private slots:
                  QString("The update cannot be saved as %1.").arg(inDownloads("blocked.exe.part")));
         QCOMPARE(label("downloadLabel"), QString("The update cannot be saved."));
         showsAFailureToClose();
+    }
+
+    // A download on a slow hotel line must not stop check-in: the program's window takes clicks
+    // while the window of the download stays above it.
+    void theProgramWindowKeepsWorkingDuringADownload()
+    {
+        Response response;
+        response.generatedSize = 64 * 1024;
+        response.stallAfter = 1024;
+        m_server.route("/slow", response);
+        QWidget program;
+        auto *writeCard = new QPushButton("write card", &program);
+        program.resize(400, 300);
+        program.show();
+        program.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&program));
+        QSignalSpy clicked(writeCard, &QPushButton::clicked);
+
+        download("/slow", "slow.exe");
+        QTRY_VERIFY(m_downloader->isVisible());
+        QTRY_COMPARE(progressBar()->value(), 1);
+
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(m_downloader->windowHandle()->transientParent(), program.windowHandle());
+        QTest::mouseClick(program.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          writeCard->geometry().center());
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(m_downloader->isDownloading());
+    }
+
+    // The bar of a failed download starts again from nothing and the reason's colour goes.
+    void aNewAttemptAfterAFailureLooksLikeAFirstOne()
+    {
+        Response broken;
+        broken.body = "half an installer";
+        broken.dropAfter = 4;
+        m_server.route("/broken", broken);
+        download("/broken", "broken.exe");
+        QTRY_VERIFY(!m_downloader->isDownloading());
+        QVERIFY(label("downloadLabel").startsWith("The download failed"));
+        showsAFailureToClose();
+
+        Response whole;
+        whole.body = "a whole installer";
+        m_server.route("/whole", whole);
+        download("/whole", "whole.exe");
+        QLabel *reason = m_downloader->findChild<QLabel *>("downloadLabel");
+        QCOMPARE(reason->palette().color(reason->foregroundRole()),
+                 m_downloader->palette().color(QPalette::WindowText));
+        QTRY_COMPARE(m_finished->count(), 1);
     }
 
     void cancellingAsksAndQuitsOnlyAMandatoryUpdate_data()

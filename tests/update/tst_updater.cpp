@@ -198,6 +198,7 @@ private slots:
         QCOMPARE(messages.messages().size(), box.isEmpty() ? 0 : 1);
         if (!box.isEmpty()) {
             const OperatorMessage::Message &shown = messages.messages()[0];
+            QCOMPARE(shown.title, QString("Hostara"));
             QCOMPARE(shown.text, box[0]);
             QCOMPARE(shown.informativeText, box[1]);
             QCOMPARE(shown.textFormat, Qt::RichText);
@@ -251,6 +252,7 @@ private slots:
         if (!notifyOnFinish)
             return;
         const OperatorMessage::Message &shown = messages.messages()[0];
+        QCOMPARE(shown.title, QString("Hostara"));
         QCOMPARE(shown.text, QString("<h3>Could not check for updates of Hostara</h3>"));
         QCOMPARE(shown.informativeText, reason.arg(url));
         QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Close));
