@@ -2,14 +2,14 @@
 // sizes and time remaining, and announces the finished file.
 #pragma once
 
+#include "installersignature.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFutureWatcher>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
-
-#include "installersignature.h"
 #include <memory>
 
 class QAuthenticator;
