@@ -11,8 +11,8 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { startProgram } from './lib/program.mjs';
 import { promisify } from 'node:util';
+import { startProgram } from './lib/program.mjs';
 
 const scripts = fileURLToPath(new URL('../../scripts/', import.meta.url));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'hostara-signed-'));
