@@ -35,8 +35,8 @@ quint32 secondsSinceEpoch()
 
 Downloader::Downloader(QWidget *parent)
     : QWidget(parent), m_downloadDir(QDir::homePath() + QStringLiteral("/Downloads/")),
-      m_fileName(downloadFileName(QString())), m_ui(new Ui::Downloader), m_publicKey(Deployment::updatePublicKey()),
-      m_manager(new QNetworkAccessManager)
+      m_fileName(downloadFileName(QString())), m_ui(new Ui::Downloader),
+      m_publicKey(Deployment::updatePublicKey()), m_manager(new QNetworkAccessManager)
 {
     m_ui->setupUi(this);
     setWindowIcon(QIcon());
@@ -269,7 +269,8 @@ void Downloader::checkSignature()
     m_signatureCheck.reset(new QFutureWatcher<SignatureVerdict>);
     connect(m_signatureCheck.get(), &QFutureWatcher<SignatureVerdict>::finished, this,
             &Downloader::signatureChecked);
-    m_signatureCheck->setFuture(QtConcurrent::run(verifyFileEd25519, m_publicKey, m_expectedSignature, partialPath()));
+    m_signatureCheck->setFuture(
+        QtConcurrent::run(verifyFileEd25519, m_publicKey, m_expectedSignature, partialPath()));
 }
 
 void Downloader::signatureChecked()

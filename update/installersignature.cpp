@@ -28,7 +28,8 @@ SignatureVerdict refused(const QString &reason)
 
 } // namespace
 
-SignatureVerdict verifyEd25519(const QString &publicKey, const QString &signature, const uchar *data, qint64 size)
+SignatureVerdict verifyEd25519(const QString &publicKey, const QString &signature, const uchar *data,
+                               qint64 size)
 {
     const QByteArray key = decodeBase64Of(publicKey, publicKeySize);
     if (key.isEmpty())
@@ -40,8 +41,8 @@ SignatureVerdict verifyEd25519(const QString &publicKey, const QString &signatur
         return refused(QStringLiteral("the ed25519 signature is not base64 of 64 bytes"));
 
     const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const uchar *>(key.constData()),
-                                    size_t(key.size())),
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const uchar *>(key.constData()), size_t(key.size())),
         &EVP_PKEY_free);
     if (!pkey)
         return refused(QStringLiteral("the built-in public key is not an Ed25519 key"));
@@ -50,8 +51,9 @@ SignatureVerdict verifyEd25519(const QString &publicKey, const QString &signatur
         return refused(QStringLiteral("the signature check cannot be prepared"));
 
     static const uchar nothing = 0;
-    const int result = EVP_DigestVerify(context.get(), reinterpret_cast<const uchar *>(signatureBytes.constData()),
-                                        size_t(signatureBytes.size()), size > 0 ? data : &nothing, size_t(size));
+    const int result =
+        EVP_DigestVerify(context.get(), reinterpret_cast<const uchar *>(signatureBytes.constData()),
+                         size_t(signatureBytes.size()), size > 0 ? data : &nothing, size_t(size));
     if (result != 1)
         return refused(QStringLiteral("the signature does not match the file"));
     return {true, QString()};

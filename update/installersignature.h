@@ -14,7 +14,8 @@ struct SignatureVerdict
 
 // publicKey is base64 of a 32-byte Ed25519 public key, signature base64 of a 64-byte signature of
 // the size bytes at data.
-SignatureVerdict verifyEd25519(const QString &publicKey, const QString &signature, const uchar *data, qint64 size);
+SignatureVerdict verifyEd25519(const QString &publicKey, const QString &signature, const uchar *data,
+                               qint64 size);
 
 // The same for a whole file, mapped into memory rather than read, so that a large installer is
 // not held twice. Pure Ed25519 needs the whole message at once: run it off the GUI thread.

@@ -33,7 +33,8 @@ public:
     {
         QByteArray raw(32, '\0');
         size_t size = size_t(raw.size());
-        if (!m_key || EVP_PKEY_get_raw_public_key(m_key.get(), reinterpret_cast<uchar *>(raw.data()), &size) != 1)
+        if (!m_key ||
+            EVP_PKEY_get_raw_public_key(m_key.get(), reinterpret_cast<uchar *>(raw.data()), &size) != 1)
             return QString();
         return QString::fromLatin1(raw.left(int(size)).toBase64());
     }
@@ -50,7 +51,10 @@ public:
         return signature;
     }
 
-    QString sign(const QByteArray &message) const { return QString::fromLatin1(signatureBytes(message).toBase64()); }
+    QString sign(const QByteArray &message) const
+    {
+        return QString::fromLatin1(signatureBytes(message).toBase64());
+    }
 
 private:
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key;
@@ -105,21 +109,24 @@ private slots:
         const QString badKey = "the built-in public key is not base64 of 32 bytes";
 
         QTest::newRow("publisher's signature") << key << base64Of(signature) << message << QString();
-        QTest::newRow("surrounding white space") << " " + key + "\n" << base64Of(signature) + "\n" << message
-                                                 << QString();
+        QTest::newRow("surrounding white space") << " " + key + "\n"
+                                                 << base64Of(signature) + "\n"
+                                                 << message << QString();
         QTest::newRow("empty message") << key << m_publisher.sign(QByteArray()) << QByteArray() << QString();
         QTest::newRow("another message's signature")
             << key << m_publisher.sign("another installer") << message << mismatch;
         QTest::newRow("one bit changed") << key << base64Of(flipped) << message << mismatch;
         QTest::newRow("another key's signature") << key << m_stranger.sign(message) << message << mismatch;
         QTest::newRow("message one byte longer") << key << base64Of(signature) << message + "!" << mismatch;
-        QTest::newRow("no signature") << key << QString() << message << "the update feed gives no ed25519 signature";
-        QTest::newRow("signature not base64") << key << "@@@@" + base64Of(signature).mid(4) << message
-                                              << badSignature;
-        QTest::newRow("signature of 63 bytes") << key << base64Of(signature.left(63)) << message << badSignature;
+        QTest::newRow("no signature")
+            << key << QString() << message << "the update feed gives no ed25519 signature";
+        QTest::newRow("signature not base64")
+            << key << "@@@@" + base64Of(signature).mid(4) << message << badSignature;
+        QTest::newRow("signature of 63 bytes")
+            << key << base64Of(signature.left(63)) << message << badSignature;
         QTest::newRow("signature of 65 bytes") << key << base64Of(signature + 'x') << message << badSignature;
-        QTest::newRow("signature in hex") << key << QString::fromLatin1(signature.toHex()) << message
-                                          << badSignature;
+        QTest::newRow("signature in hex")
+            << key << QString::fromLatin1(signature.toHex()) << message << badSignature;
         QTest::newRow("key of 31 bytes") << base64Of(QByteArray::fromBase64(key.toLatin1()).left(31))
                                          << base64Of(signature) << message << badKey;
         QTest::newRow("key of 33 bytes") << base64Of(QByteArray::fromBase64(key.toLatin1()) + 'x')
@@ -149,12 +156,14 @@ private slots:
         QCOMPARE(file.write(m_installer), qint64(m_installer.size()));
         file.close();
 
-        const SignatureVerdict good = verifyFileEd25519(m_publisher.publicKey(), m_publisher.sign(m_installer), path);
+        const SignatureVerdict good =
+            verifyFileEd25519(m_publisher.publicKey(), m_publisher.sign(m_installer), path);
         QVERIFY2(good.valid, qPrintable(good.reason));
-        QVERIFY(!verifyFileEd25519(m_publisher.publicKey(), m_publisher.sign(m_installer.left(299999)), path).valid);
+        QVERIFY(!verifyFileEd25519(m_publisher.publicKey(), m_publisher.sign(m_installer.left(299999)), path)
+                     .valid);
 
-        const SignatureVerdict missing =
-            verifyFileEd25519(m_publisher.publicKey(), m_publisher.sign(m_installer), dir.filePath("gone.exe"));
+        const SignatureVerdict missing = verifyFileEd25519(
+            m_publisher.publicKey(), m_publisher.sign(m_installer), dir.filePath("gone.exe"));
         QVERIFY(!missing.valid);
         QVERIFY2(missing.reason.startsWith("the file cannot be read"), qPrintable(missing.reason));
     }
@@ -175,9 +184,10 @@ private slots:
         QTest::newRow("good signature and hash") << key << good << sha256 << QString();
         QTest::newRow("another key's signature")
             << key << m_stranger.sign(m_installer) << sha256 << "the signature does not match the file";
-        QTest::newRow("another file's signature")
-            << key << m_publisher.sign(m_installer.left(1000)) << sha256 << "the signature does not match the file";
-        QTest::newRow("no signature") << key << QString() << sha256 << "the update feed gives no ed25519 signature";
+        QTest::newRow("another file's signature") << key << m_publisher.sign(m_installer.left(1000)) << sha256
+                                                  << "the signature does not match the file";
+        QTest::newRow("no signature")
+            << key << QString() << sha256 << "the update feed gives no ed25519 signature";
         QTest::newRow("malformed signature")
             << key << "not a signature" << QString() << "the ed25519 signature is not base64 of 64 bytes";
         QTest::newRow("malformed built-in key")
@@ -228,8 +238,9 @@ private slots:
         QCOMPARE(boxes.messages().size(), 1);
         QCOMPARE(boxes.messages()[0].kind, OperatorMessage::Kind::Critical);
         QCOMPARE(boxes.messages()[0].text, rejectedText);
-        const QString line = QString("[ERROR] The downloaded update %1 failed its signature check (%2) and was deleted.")
-                                 .arg(QDir::toNativeSeparators(saved), reason);
+        const QString line =
+            QString("[ERROR] The downloaded update %1 failed its signature check (%2) and was deleted.")
+                .arg(QDir::toNativeSeparators(saved), reason);
         QVERIFY2(LogFile::messages().contains(line), qPrintable(LogFile::text()));
     }
 

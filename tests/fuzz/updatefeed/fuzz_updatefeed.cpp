@@ -20,8 +20,8 @@ const QString fixedPublicKey = QStringLiteral("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlr
 
 void checkSignatureIsRefused(const QString &publicKey, const QString &signature, const QByteArray &message)
 {
-    const SignatureVerdict verdict =
-        verifyEd25519(publicKey, signature, reinterpret_cast<const uchar *>(message.constData()), message.size());
+    const SignatureVerdict verdict = verifyEd25519(
+        publicKey, signature, reinterpret_cast<const uchar *>(message.constData()), message.size());
     FUZZ_CHECK(!verdict.valid && !verdict.reason.isEmpty(), signature.toUtf8());
 }
 
