@@ -329,7 +329,7 @@ void Downloader::openDownload()
 
 void Downloader::cancelDownload()
 {
-    if (!m_reply || m_reply->isFinished()) {
+    if (!isDownloading()) {
         if (m_mandatoryUpdate)
             ApplicationQuit::request();
         hide();
@@ -344,6 +344,11 @@ void Downloader::cancelDownload()
         return;
     hide();
     m_reply->abort();
+    // An installer still being checked is not wanted any more, whatever the check would say.
+    if (m_signatureCheck) {
+        m_signatureCheck.reset();
+        QFile::remove(partialPath());
+    }
     if (m_mandatoryUpdate)
         ApplicationQuit::request();
 }

@@ -5,7 +5,10 @@
 #include "testhttpserver.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -265,6 +268,45 @@ private slots:
         QVERIFY(!QFile::exists(downloads.filePath("setup.exe")));
         QCOMPARE(downloader.findChild<QLabel *>("downloadLabel")->text(),
                  QString("The downloaded update is damaged and was deleted."));
+    }
+
+    // Stopping while the finished file is being checked drops it, even when the check would pass.
+    void stoppingDuringTheCheckDropsTheInstaller()
+    {
+        qputenv("HOSTARA_UPDATE_PUBLIC_KEY", m_publisher.publicKey().toLatin1());
+        QTemporaryDir downloads;
+        Downloader downloader;
+        downloader.setDownloadDir(downloads.path());
+        downloader.setUseCustomInstallProcedures(true);
+        downloader.setFileName("setup.exe");
+        downloader.setExpectedSignature(m_publisher.sign(m_installer));
+        QSignalSpy finished(&downloader, &Downloader::downloadFinished);
+        OperatorMessage::Recorder boxes;
+        boxes.answerNext(QMessageBox::Yes);
+
+        // The check waits for a worker until the operator has answered.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore release;
+        pool->start([&release] { release.acquire(); });
+
+        downloader.startDownload(m_server.url("/files/setup.exe"));
+        QTRY_COMPARE_WITH_TIMEOUT(downloader.findChild<QLabel *>("downloadLabel")->text(),
+                                  QString("Verifying the update's signature..."), 10000);
+        QVERIFY(downloader.isDownloading());
+        downloader.findChild<QPushButton *>("stopButton")->click();
+        release.release();
+        QVERIFY(pool->waitForDone(10000));
+        pool->setMaxThreadCount(threads);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(boxes.messages().size(), 1);
+        QCOMPARE(boxes.messages()[0].text, QString("Are you sure you want to cancel the download?"));
+        QVERIFY(!downloader.isVisible());
+        QVERIFY(!downloader.isDownloading());
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(QDir(downloads.path()).isEmpty());
     }
 };
 
