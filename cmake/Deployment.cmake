@@ -11,6 +11,8 @@ set(HOSTARA_STATUS_NOTICE "Hostara 酒店前台客户端 V" CACHE STRING
 set(HOSTARA_ALLOWED_ORIGINS "" CACHE STRING "Extra web-channel origins, comma-separated")
 set(HOSTARA_LOCK_CLOUD_CA "" CACHE STRING "PEM file of an extra authority trusted for the lock cloud")
 set(HOSTARA_SERIAL_PORTS "" CACHE STRING "Serial port names, comma-separated, used instead of the system's list")
+set(HOSTARA_UPDATE_PUBLIC_KEY "" CACHE STRING
+    "Base64 of the Ed25519 public key installers must be signed with; empty checks no signature")
 
 configure_file(${CMAKE_SOURCE_DIR}/config/deploymentdefaults.h.in
                ${CMAKE_BINARY_DIR}/generated/deploymentdefaults.h @ONLY)

@@ -57,4 +57,9 @@ QStringList serialPorts()
     return listOf("HOSTARA_SERIAL_PORTS", HOSTARA_DEFAULT_SERIAL_PORTS);
 }
 
+QString updatePublicKey()
+{
+    return valueOf("HOSTARA_UPDATE_PUBLIC_KEY", HOSTARA_DEFAULT_UPDATE_PUBLIC_KEY).trimmed();
+}
+
 } // namespace Deployment

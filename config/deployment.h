@@ -20,5 +20,8 @@ QStringList allowedOrigins();
 QString lockCloudCa();
 // The serial port names to use instead of the system's list; empty when none are configured.
 QStringList serialPorts();
+// Base64 of the Ed25519 public key every downloaded installer must be signed with; empty when
+// installers are taken unsigned.
+QString updatePublicKey();
 
 } // namespace Deployment

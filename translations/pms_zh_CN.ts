@@ -155,6 +155,11 @@
         <translation>无法将更新保存为 %1。</translation>
     </message>
     <message>
+        <location filename="../update/downloader.cpp" line="270"/>
+        <source>Verifying the update&apos;s signature...</source>
+        <translation>正在验证更新的签名...</translation>
+    </message>
+    <message>
         <location filename="../update/downloader.cpp" line="360"/>
         <source>The downloaded update is damaged and was deleted.</source>
         <translation>下载的更新已损坏，已被删除。</translation>

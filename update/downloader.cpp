@@ -1,8 +1,10 @@
 #include "downloader.h"
 
 #include "applicationquit.h"
+#include "applog.h"
 #include "authenticatedialog.h"
 #include "contentdisposition.h"
+#include "deployment.h"
 #include "downloadtexts.h"
 #include "operatormessage.h"
 #include "ui_downloader.h"
@@ -18,6 +20,7 @@
 #include <QNetworkReply>
 #include <QPixmap>
 #include <QWindow>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -39,7 +42,8 @@ quint32 secondsSinceEpoch()
 
 Downloader::Downloader(QWidget *parent)
     : QWidget(parent), m_downloadDir(QDir::homePath() + QStringLiteral("/Downloads/")),
-      m_fileName(downloadFileName(QString())), m_ui(new Ui::Downloader), m_manager(new QNetworkAccessManager)
+      m_fileName(downloadFileName(QString())), m_ui(new Ui::Downloader),
+      m_publicKey(Deployment::updatePublicKey()), m_manager(new QNetworkAccessManager)
 {
     m_ui->setupUi(this);
     setWindowIcon(QIcon());
@@ -76,12 +80,17 @@ QString Downloader::downloadDir() const
 
 bool Downloader::isDownloading() const
 {
-    return m_reply && !m_reply->isFinished();
+    return (m_reply && !m_reply->isFinished()) || m_signatureCheck;
 }
 
 void Downloader::setExpectedSha256(const QString &sha256)
 {
     m_expectedSha256 = sha256.trimmed().toLower();
+}
+
+void Downloader::setExpectedSignature(const QString &ed25519)
+{
+    m_expectedSignature = ed25519;
 }
 
 void Downloader::setUrlId(const QString &url)
@@ -126,6 +135,8 @@ void Downloader::startDownload(const QUrl &url)
         m_reply->abort();
         m_reply->deleteLater();
     }
+    // Nor may the check of an earlier file decide about this one.
+    m_signatureCheck.reset();
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -258,14 +269,47 @@ void Downloader::finished()
         rejectDamagedFile();
         return;
     }
+    if (!m_publicKey.isEmpty()) {
+        checkSignature();
+        return;
+    }
+    completeDownload();
+}
+
+void Downloader::completeDownload()
+{
     if (!QFile::rename(partialPath(), finalPath())) {
         failSaving(finalPath());
         return;
     }
     emit downloadFinished(m_urlId, finalPath());
-    reply->close();
+    m_reply->close();
     installUpdate();
     hide();
+}
+
+// Pure Ed25519 takes the whole file at once; a large installer would freeze the window for the
+// time it takes, so the worker gets only values and the file's path, and its verdict comes back
+// through the event loop.
+void Downloader::checkSignature()
+{
+    m_ui->downloadLabel->setText(tr("Verifying the update's signature..."));
+    m_signatureCheck.reset(new QFutureWatcher<SignatureVerdict>);
+    connect(m_signatureCheck.get(), &QFutureWatcher<SignatureVerdict>::finished, this,
+            &Downloader::signatureChecked);
+    m_signatureCheck->setFuture(
+        QtConcurrent::run(verifyFileEd25519, m_publicKey, m_expectedSignature, partialPath()));
+}
+
+void Downloader::signatureChecked()
+{
+    const SignatureVerdict verdict = m_signatureCheck->result();
+    // The watcher emitted the signal that called this; it goes once the event loop is back.
+    m_signatureCheck.release()->deleteLater();
+    if (verdict.valid)
+        completeDownload();
+    else
+        rejectUnsignedFile(verdict.reason);
 }
 
 void Downloader::installUpdate()
@@ -313,7 +357,7 @@ void Downloader::openDownload()
 
 void Downloader::cancelDownload()
 {
-    if (!m_reply || m_reply->isFinished()) {
+    if (!isDownloading()) {
         if (m_mandatoryUpdate)
             ApplicationQuit::request();
         hide();
@@ -328,6 +372,11 @@ void Downloader::cancelDownload()
         return;
     hide();
     m_reply->abort();
+    // An installer still being checked is not wanted any more, whatever the check would say.
+    if (m_signatureCheck) {
+        m_signatureCheck.reset();
+        QFile::remove(partialPath());
+    }
     if (m_mandatoryUpdate)
         ApplicationQuit::request();
 }
@@ -383,6 +432,17 @@ void Downloader::rejectDamagedFile()
     showFailure(tr("The downloaded update is damaged and was deleted."));
     OperatorMessage::critical(
         tr("Updater"), tr("The downloaded update is damaged and was deleted. Please try again later."));
+}
+
+// Whatever a compromised update server sent must never reach the system to be run.
+void Downloader::rejectUnsignedFile(const QString &reason)
+{
+    QFile::remove(partialPath());
+    AppLog(QStringLiteral("[ERROR] The downloaded update %1 failed its signature check (%2) and was deleted.")
+               .arg(QDir::toNativeSeparators(finalPath()), reason));
+    const QString text = QStringLiteral("下载的更新未通过签名验证，已被删除。");
+    showFailure(text);
+    OperatorMessage::critical(tr("Updater"), text);
 }
 
 // A failed download shows what went wrong, an empty bar, no time remaining, and a way to close

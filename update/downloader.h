@@ -2,8 +2,11 @@
 // sizes and time remaining, and announces the finished file.
 #pragma once
 
+#include "installersignature.h"
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFutureWatcher>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -31,6 +34,8 @@ public:
     bool isDownloading() const;
     // Hex SHA-256 the finished file must have; empty accepts any file.
     void setExpectedSha256(const QString &sha256);
+    // Base64 of the Ed25519 signature of the installer; checked whenever a public key is built in.
+    void setExpectedSignature(const QString &ed25519);
 
 signals:
     void downloadFinished(const QString &url, const QString &filepath);
@@ -63,6 +68,10 @@ private:
     bool appendReceivedData();
     void failSaving(const QString &path);
     void rejectDamagedFile();
+    void checkSignature();
+    void signatureChecked();
+    void rejectUnsignedFile(const QString &reason);
+    void completeDownload();
     void showFailure(const QString &text);
     void keepAboveProgramWindow();
 
@@ -79,5 +88,9 @@ private:
     QString m_expectedSha256;
     // Of everything written to the partial file, so that checking costs no pass of its own.
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    QString m_publicKey;
+    QString m_expectedSignature;
+    // The check of the finished file's signature while it runs on a worker thread.
+    std::unique_ptr<QFutureWatcher<SignatureVerdict>> m_signatureCheck;
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };

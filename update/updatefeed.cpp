@@ -13,6 +13,7 @@ UpdateFeedEntry readUpdateFeed(const QJsonDocument &document, const QString &pla
     feed.downloadUrl = entry.value(QStringLiteral("download-url")).toString();
     feed.latestVersion = entry.value(QStringLiteral("latest-version")).toString();
     feed.sha256 = entry.value(QStringLiteral("sha256")).toString();
+    feed.ed25519 = entry.value(QStringLiteral("ed25519")).toString();
     if (entry.contains(QStringLiteral("mandatory-update")))
         feed.mandatoryUpdate = entry.value(QStringLiteral("mandatory-update")).toBool();
     return feed;

@@ -14,6 +14,8 @@ struct UpdateFeedEntry
     QString downloadUrl;
     QString latestVersion;
     QString sha256;
+    // Base64 of the publisher's Ed25519 signature of the installer.
+    QString ed25519;
     // Absent when the feed leaves the checker's own setting alone.
     std::optional<bool> mandatoryUpdate;
 };

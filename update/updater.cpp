@@ -100,6 +100,7 @@ void Updater::readFeed(const QJsonDocument &document)
     m_downloadUrl = entry.downloadUrl;
     m_latestVersion = entry.latestVersion;
     m_sha256 = entry.sha256;
+    m_ed25519 = entry.ed25519;
     if (entry.mandatoryUpdate)
         m_mandatoryUpdate = *entry.mandatoryUpdate;
 }
@@ -176,6 +177,7 @@ void Updater::startDownload()
     m_downloader->setFileName(m_downloadUrl.split(QLatin1Char('/')).last());
     m_downloader->setMandatoryUpdate(m_mandatoryUpdate);
     m_downloader->setExpectedSha256(m_sha256);
+    m_downloader->setExpectedSignature(m_ed25519);
 
     QUrl address(m_downloadUrl);
     if (!m_downloadUserName.isEmpty())

@@ -29,6 +29,7 @@ public:
     QString downloadUserName() const { return m_downloadUserName; }
     QString downloadPassword() const { return m_downloadPassword; }
     QString sha256() const { return m_sha256; }
+    QString ed25519() const { return m_ed25519; }
     QString downloadDir() const;
     bool customAppcast() const { return m_useCustomAppcast; }
     bool notifyOnUpdate() const { return m_notifyOnUpdate; }
@@ -90,6 +91,7 @@ private:
     QString m_downloadUserName;
     QString m_downloadPassword;
     QString m_sha256;
+    QString m_ed25519;
     std::unique_ptr<Downloader> m_downloader;
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };
