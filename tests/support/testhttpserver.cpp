@@ -109,7 +109,9 @@ bool TestHttpServer::useTls(const QString &certificateFile, const QString &keyFi
         return false;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(certificates.first());
-    tls.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+    const QByteArray pem = key.readAll();
+    const QSslKey rsa(pem, QSsl::Rsa);
+    tls.setPrivateKey(rsa.isNull() ? QSslKey(pem, QSsl::Ec) : rsa);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server.tls = tls;
     return !tls.privateKey().isNull();

@@ -1,8 +1,9 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests and benchmarks: fixed answers per path, real
 // redirects, Basic authentication, chunked answers without length, large generated bodies streamed
 // as the client reads them, late answers, requests never answered, answers whose header never
-// ends, and connections dropped in the middle of a body, in plain HTTP or over TLS. It records
-// every request it received, body included.
+// ends, and connections dropped in the middle of a body, in plain HTTP or over TLS; answers written
+// byte for byte and connections kept for the next request. It records every request it received,
+// body included, and counts the connections and TLS handshakes it served.
 #pragma once
 
 #include <QByteArray>
