@@ -45,6 +45,8 @@ ResponseHead::Step ResponseHead::addLine(const QByteArray &raw)
     m_size += raw.size();
     if (m_size > MaxSize)
         return fail(QStringLiteral("Response header exceeds %1 KiB").arg(MaxSize / 1024));
+    if (++m_lines > MaxLines)
+        return fail(QStringLiteral("Response header exceeds %1 lines").arg(MaxLines));
     // Trailers after the body are counted, not kept.
     if (m_complete)
         return Step::More;
@@ -82,8 +84,10 @@ bool ResponseHead::takeStatusLine(const QByteArray &line)
 {
     if (!line.startsWith("HTTP/"))
         return false;
-    const QList<QByteArray> parts = line.split(' ');
-    const QByteArray code = parts.value(1);
+    const int codeStart = line.indexOf(' ') + 1;
+    const QByteArray code = codeStart > 0 ? line.mid(codeStart, 3) : QByteArray();
+    if (line.size() > codeStart + 3 && line.at(codeStart + 3) != ' ')
+        return false;
     if (code.size() != 3 || !isDecimal(code))
         return false;
     m_status = code.toInt();
@@ -108,6 +112,8 @@ ResponseHead::Step ResponseHead::endOfFields()
     m_inFields = false;
     // Interim answers (100 Continue and the like) precede the real one; their size still counts.
     if (m_status < 200 && m_status != 101) {
+        if (++m_interimAnswers > MaxInterimAnswers)
+            return fail(QStringLiteral("More than %1 interim answers").arg(MaxInterimAnswers));
         m_fields.clear();
         m_contentLength = -1;
         return Step::More;

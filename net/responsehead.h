@@ -13,6 +13,12 @@ class ResponseHead
 {
 public:
     static constexpr int MaxSize = 256 * 1024;
+    // Servers send one or two interim answers (100 Continue, 103 Early Hints); a stream of them
+    // is a server keeping the request, and the program's time, busy.
+    static constexpr int MaxInterimAnswers = 16;
+    // Lines, interim answers and trailers included. Each costs the event loop about as much as a
+    // kilobyte of body; a short-line flood within the size cap would hold it for seconds.
+    static constexpr int MaxLines = 300;
 
     enum class Step { More, Complete, Failed };
 
@@ -36,6 +42,8 @@ private:
     Step endOfFields();
 
     int m_size = 0;
+    int m_interimAnswers = 0;
+    int m_lines = 0;
     bool m_inFields = false;
     bool m_complete = false;
     int m_status = 0;

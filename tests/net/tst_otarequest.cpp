@@ -632,22 +632,26 @@ private slots:
         QTest::addColumn<int>("intervalMs");
         QTest::addColumn<QString>("message");
         const QString tooLarge = "[ERROR] Request Error: Response header exceeds 256 KiB";
+        const QString tooLong = "[ERROR] Request Error: Response header exceeds 300 lines";
         const QString timeout = "[ERROR] Request timeout for URL: %1";
         const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
         const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n";
         QTest::newRow("header lines at full speed") << QByteArray() << QByteArray() << 0 << tooLarge;
         QTest::newRow("a header line every 50 ms") << QByteArray() << QByteArray() << 50 << timeout;
-        QTest::newRow("interim answers at full speed") << interim << interim << 0 << tooLarge;
-        QTest::newRow("an interim answer every 50 ms") << interim << interim << 50 << timeout;
-        QTest::newRow("trailers at full speed") << chunked << QByteArray("X-Trailer: t\r\n") << 0 << tooLarge;
+        QTest::newRow("short header lines at full speed")
+            << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("a:b\r\n") << 0 << tooLong;
+        QTest::newRow("interim answers at full speed")
+            << interim << interim << 0 << "[ERROR] Request Error: More than 16 interim answers";
+        QTest::newRow("an interim answer a second") << interim << interim << 1000 << timeout;
+        QTest::newRow("trailers at full speed") << chunked << QByteArray("X-Trailer: t\r\n") << 0 << tooLong;
         QTest::newRow("a body byte a second")
             << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n") << QByteArray(" ") << 1000
             << timeout;
     }
 
-    // An answer that never ends is cut off, at the header's size limit, which interim answers and
-    // trailers count towards, or at the time limit, whichever comes first; the connection ends
-    // there and then and the next request is served as usual.
+    // An answer that never ends is cut off, at the header's size or line limit, which interim
+    // answers and trailers count towards, at the limit of interim answers, or at the time limit,
+    // whichever comes first; the connection ends there and then and the next request is served.
     void endlessAnswers()
     {
         QFETCH(QByteArray, start);
