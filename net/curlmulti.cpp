@@ -37,6 +37,11 @@ CurlMulti &CurlMulti::instance()
     return *theInstance;
 }
 
+CurlMulti *CurlMulti::existing()
+{
+    return theInstance.data();
+}
+
 CurlMulti::CurlMulti(QObject *parent) : QObject(parent)
 {
     curlReady();

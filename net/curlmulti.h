@@ -27,6 +27,8 @@ public:
 
     // The instance of the program, made on first use and owned by the application object.
     static CurlMulti &instance();
+    // The instance when it exists, else null (it goes with the application object).
+    static CurlMulti *existing();
 
     // What transfers share beyond the connection cache (TLS sessions, resolved names).
     CURLSH *share() const { return m_share; }

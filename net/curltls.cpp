@@ -52,5 +52,5 @@ TlsSetup setUpTls(CURL *handle, const QString &extraAuthorityFile)
         pem += '\n' + systemFile.readAll();
     curl_blob blob{pem.data(), size_t(pem.size()), CURL_BLOB_COPY};
     return curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK ? TlsSetup::Ok
-                                                                             : TlsSetup::OptionRefused;
+                                                                            : TlsSetup::OptionRefused;
 }

@@ -12,9 +12,10 @@ namespace {
 
 bool hasHeader(const HttpExchange::Headers &headers, const QByteArray &name)
 {
-    return std::any_of(headers.cbegin(), headers.cend(), [&name](const QPair<QByteArray, QByteArray> &header) {
-        return header.first.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(headers.cbegin(), headers.cend(),
+                       [&name](const QPair<QByteArray, QByteArray> &header) {
+                           return header.first.compare(name, Qt::CaseInsensitive) == 0;
+                       });
 }
 
 // libcurl drops a header written "Name:" and sends "Name;" as an empty one.
@@ -51,8 +52,9 @@ void HttpExchange::start()
 
 void HttpExchange::abort()
 {
-    if (m_running)
-        CurlMulti::instance().remove(m_transfer);
+    CurlMulti *multi = CurlMulti::existing();
+    if (m_running && multi)
+        multi->remove(m_transfer);
     m_running = false;
 }
 
@@ -61,8 +63,7 @@ bool HttpExchange::prepare()
     m_transfer = curl_easy_init();
     if (!m_transfer)
         return false;
-    const QByteArray target =
-        m_url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
+    const QByteArray target = m_url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
     for (const auto &header : m_headers)
         m_headerList = curl_slist_append(m_headerList, headerLine(header).constData());
     // libcurl's own defaults stay off the wire: the page's headers are the request's headers.
@@ -95,9 +96,10 @@ bool HttpExchange::prepare()
               curl_easy_setopt(t, CURLOPT_PASSWORD, password.constData()) == CURLE_OK;
     }
     if (set && m_verb != "GET") {
-        set = curl_easy_setopt(t, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_requestBody.size())) == CURLE_OK &&
-              curl_easy_setopt(t, CURLOPT_COPYPOSTFIELDS, m_requestBody.constData()) == CURLE_OK &&
-              (m_verb == "POST" || curl_easy_setopt(t, CURLOPT_CUSTOMREQUEST, m_verb.constData()) == CURLE_OK);
+        set =
+            curl_easy_setopt(t, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_requestBody.size())) == CURLE_OK &&
+            curl_easy_setopt(t, CURLOPT_COPYPOSTFIELDS, m_requestBody.constData()) == CURLE_OK &&
+            (m_verb == "POST" || curl_easy_setopt(t, CURLOPT_CUSTOMREQUEST, m_verb.constData()) == CURLE_OK);
     }
     return set;
 }

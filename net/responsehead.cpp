@@ -66,6 +66,10 @@ ResponseHead::Step ResponseHead::addLine(const QByteArray &raw)
     if (line.isEmpty())
         return endOfFields();
     if ((line.startsWith(' ') || line.startsWith('\t')) && !m_fields.isEmpty()) {
+        // A length continued on the next line is one the engine and this reader could take apart
+        // differently.
+        if (sameName(m_fields.last().first, "Content-Length"))
+            return fail(QStringLiteral("Invalid Content-Length in the answer"));
         m_fields.last().second += ' ' + line.trimmed();
         return Step::More;
     }

@@ -141,9 +141,8 @@ struct WinHttpClient::Exchange
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         int error = ::connect(fd, &address->addr, address->addrlen) == 0 ? 0 : errno;
-        const auto deadline =
-            std::chrono::steady_clock::now() +
-            std::chrono::milliseconds(std::min(state->connectTimeoutMs, exchangeTimeoutMs));
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(std::min(state->connectTimeoutMs, exchangeTimeoutMs));
         while (error == EINPROGRESS || error == EINTR) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());

@@ -704,6 +704,8 @@ private slots:
         QTest::newRow("length with a sign") << ok + "Content-Length: +16\r\n\r\n{\"a\":\"room 101\"}" << badLength;
         QTest::newRow("two different lengths")
             << ok + "Content-Length: 16\r\nContent-Length: 2\r\n\r\n{\"a\":\"room 101\"}" << badLength;
+        QTest::newRow("a length continued on the next line")
+            << ok + "Content-Length: 1\r\n 6\r\n\r\n{\"a\":\"room 101\"}" << badLength;
         QTest::newRow("a list of lengths") << ok + "Content-Length: 16, 2\r\n\r\n{\"a\":\"room 101\"}" << badLength;
         QTest::newRow("junk after chunk data")
             << chunkedHead + "5\r\n{\"a\":junk\r\nb\r\n\"room 101\"}\r\n0\r\n\r\n"

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(head.status() >= 200 || head.status() == 101, input.toBase64());
     FUZZ_CHECK(head.status() <= 999, input.toBase64());
     const qint64 length = head.contentLength();
-    FUZZ_CHECK(length == -1 || QByteArray::number(length) == head.field("Content-Length"), input.toBase64());
+    FUZZ_CHECK(length == -1 || head.field("Content-Length").toLongLong() == length, input.toBase64());
     decodeResponseBody(input.mid(offset), QString::fromLatin1(head.field("Content-Encoding")));
     return 0;
 }
