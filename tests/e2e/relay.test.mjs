@@ -81,7 +81,9 @@ test('requests to an HTTP/2 server share one connection and one handshake', asyn
     const secure = http2.createSecureServer({ cert: fs.readFileSync(certificate), key: fs.readFileSync(key) });
     let connections = 0;
     const versions = [];
+    const sessions = [];
     secure.on('secureConnection', () => { connections += 1; });
+    secure.on('session', (session) => sessions.push(session));
     secure.on('request', (request, response) => {
         versions.push(request.httpVersion);
         response.setHeader('Content-Type', 'application/json');
@@ -90,15 +92,19 @@ test('requests to an HTTP/2 server share one connection and one handshake', asyn
     await new Promise((resolve) => secure.listen(0, '127.0.0.1', resolve));
     const url = `https://127.0.0.1:${secure.address().port}/rooms`;
     const page = await connectChannel();
-
-    for (let i = 0; i < 5; ++i) {
-        page.send({ method: 'otaRequest', channel: `h2-${i}`, api: { url: `${url}?i=${i}`, requestMethod: 'GET' } });
-        const reply = await page.nextReply();
-        assert.equal(reply.channel, `h2-${i}`);
-        assert.deepEqual(reply.response, { room: '101', path: `/rooms?i=${i}` }, JSON.stringify(reply));
+    try {
+        for (let i = 0; i < 5; ++i) {
+            page.send({ method: 'otaRequest', channel: `h2-${i}`, api: { url: `${url}?i=${i}`, requestMethod: 'GET' } });
+            const reply = await page.nextReply();
+            assert.equal(reply.channel, `h2-${i}`);
+            assert.deepEqual(reply.response, { room: '101', path: `/rooms?i=${i}` }, JSON.stringify(reply));
+        }
+    } finally {
+        page.close();
+        secure.close();
+        // An HTTP/2 server closes only once its sessions have.
+        for (const session of sessions) session.destroy();
     }
-    page.close();
-    secure.close();
 
     assert.deepEqual(versions, ['2.0', '2.0', '2.0', '2.0', '2.0']);
     assert.equal(connections, 1);
