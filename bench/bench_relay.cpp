@@ -1,6 +1,7 @@
 // Measures the relay against the tools a developer would compare it with:
 //  - request-to-reply latency of "otaRequest" through the bridge for a 1 KB JSON answer on
-//    loopback, beside curl fetching the same URL in the same run;
+//    loopback, over HTTP and HTTPS, beside curl fetching the same URL in the same run on one kept
+//    connection, with the connections and TLS handshakes per relayed request counted by the server;
 //  - gzip decoding speed of a 20 MB JSON body, beside zlib's own "gzip -dc".
 #include "compression.h"
 #include "hostara.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryFile>
@@ -17,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -86,9 +89,11 @@ std::vector<double> relayLatencies(const QUrl &url)
     return ms;
 }
 
-std::vector<double> curlLatencies(const QUrl &url)
+std::vector<double> curlLatencies(const QUrl &url, const QString &authority)
 {
     QStringList args = {"-s", "-w", "%{time_total}\\n"};
+    if (!authority.isEmpty())
+        args << "--cacert" << authority;
     for (int i = 0; i < WarmUp + Rounds; ++i)
         args << "-o"
              << "/dev/null" << url.toString();
@@ -103,7 +108,7 @@ std::vector<double> curlLatencies(const QUrl &url)
     return ms;
 }
 
-void benchLatency()
+void benchLatency(bool secure)
 {
     // The server runs on a thread of its own, so that it answers curl while this thread waits.
     QThread serverThread;
@@ -112,25 +117,40 @@ void benchLatency()
     inServerThread.moveToThread(&serverThread);
     TestHttpServer *server = nullptr;
     const QByteArray body = jsonOfSize(1024);
-    QMetaObject::invokeMethod(
-        &inServerThread,
-        [&] {
-            server = new TestHttpServer;
-            if (!server->listen())
-                qFatal("cannot listen");
-            TestHttpServer::Response rooms = TestHttpServer::text(body);
-            rooms.headers = {{"Content-Type", "application/json"}};
-            server->route("/rooms", rooms);
-        },
-        Qt::BlockingQueuedConnection);
+    const QString authority = secure ? QStringLiteral(NET_FIXTURES "/localhost.crt") : QString();
+    const auto inServer = [&](const std::function<void()> &work) {
+        QMetaObject::invokeMethod(&inServerThread, work, Qt::BlockingQueuedConnection);
+    };
+    inServer([&] {
+        server = new TestHttpServer;
+        if (secure && !server->useTls(authority, NET_FIXTURES "/localhost.key"))
+            qFatal("cannot use the test certificate");
+        if (!server->listen())
+            qFatal("cannot listen");
+        TestHttpServer::Response rooms = TestHttpServer::text(body);
+        rooms.headers = {{"Content-Type", "application/json"}};
+        rooms.keepAlive = true;
+        server->route("/rooms", rooms);
+    });
     const QUrl url = server->url("/rooms");
+    if (secure)
+        qputenv("SSL_CERT_FILE", QFile::encodeName(authority));
 
-    out << "Latency, " << body.size() << "-byte JSON answer on loopback:\n";
+    out << "Latency, " << body.size() << "-byte JSON answer on loopback over " << url.scheme() << ":\n";
     report("  relay through the bridge:", relayLatencies(url));
-    report("  curl, same URL:          ", curlLatencies(url));
+    int connections = 0;
+    int handshakes = 0;
+    inServer([&] {
+        connections = server->acceptedConnections();
+        handshakes = server->handshakes();
+    });
+    out << QString("  relay: %1 connections, %2 TLS handshakes per request (server's count)\n")
+               .arg(double(connections) / (WarmUp + Rounds), 0, 'f', 3)
+               .arg(double(handshakes) / (WarmUp + Rounds), 0, 'f', 3);
+    report("  curl, same URL:          ", curlLatencies(url, authority));
 
-    QMetaObject::invokeMethod(
-        &inServerThread, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    qunsetenv("SSL_CERT_FILE");
+    inServer([server] { delete server; });
     serverThread.quit();
     serverThread.wait();
 }
@@ -181,7 +201,8 @@ void benchGzip()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    benchLatency();
+    benchLatency(false);
+    benchLatency(true);
     out.flush();
     benchGzip();
     return 0;

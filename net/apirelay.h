@@ -1,5 +1,5 @@
 // Performs the page's HTTP requests and turns each answer into the page's reply. Requests run side
-// by side on the event loop, each on a connection of its own; nothing is shared between them.
+// by side on the event loop; they share kept connections and TLS sessions, nothing else.
 #pragma once
 
 #include "apirequest.h"

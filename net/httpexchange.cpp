@@ -1,309 +1,172 @@
 #include "httpexchange.h"
 
-#include <QSslSocket>
-#include <QTcpSocket>
+#include "curlmulti.h"
+#include "curltls.h"
+
+#include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-bool sameName(const QByteArray &a, const QByteArray &b)
-{
-    return qstricmp(a.constData(), b.constData()) == 0;
-}
-
 bool hasHeader(const HttpExchange::Headers &headers, const QByteArray &name)
 {
-    return std::any_of(
-        headers.cbegin(), headers.cend(),
-        [&name](const QPair<QByteArray, QByteArray> &header) { return sameName(header.first, name); });
+    return std::any_of(headers.cbegin(), headers.cend(),
+                       [&name](const QPair<QByteArray, QByteArray> &header) {
+                           return header.first.compare(name, Qt::CaseInsensitive) == 0;
+                       });
 }
 
-QByteArray requestTarget(const QUrl &url)
+// libcurl drops a header written "Name:" and sends "Name;" as an empty one.
+QByteArray headerLine(const QPair<QByteArray, QByteArray> &header)
 {
-    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!target.startsWith('/'))
-        target.prepend('/');
-    return target;
+    return header.second.isEmpty() ? header.first + ';' : header.first + ": " + header.second;
 }
 
 } // namespace
 
 HttpExchange::HttpExchange(const QUrl &url, const QByteArray &verb, const Headers &headers,
                            const QByteArray &body, qint64 bodyLimit, QObject *parent)
-    : QObject(parent), m_url(url), m_bodyLimit(bodyLimit)
+    : QObject(parent), m_url(url), m_verb(verb), m_headers(headers), m_requestBody(body),
+      m_bodyLimit(bodyLimit)
 {
-    m_request = verb + ' ' + requestTarget(url) + " HTTP/1.1\r\n";
-    m_request +=
-        "Host: " + url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
-    for (const auto &header : headers)
-        m_request += header.first + ": " + header.second + "\r\n";
-    if (!url.userName().isEmpty() && !hasHeader(headers, "Authorization")) {
-        const QString credentials = url.userName(QUrl::FullyDecoded) + ':' + url.password(QUrl::FullyDecoded);
-        m_request += "Authorization: Basic " + credentials.toUtf8().toBase64() + "\r\n";
-    }
-    if (verb != "GET") {
-        if (!hasHeader(headers, "Content-Type"))
-            m_request += "Content-Type: application/x-www-form-urlencoded\r\n";
-        m_request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    }
-    m_request += "Connection: close\r\n\r\n" + body;
 }
 
 HttpExchange::~HttpExchange()
 {
     abort();
+    curl_easy_cleanup(m_transfer);
+    curl_slist_free_all(m_headerList);
 }
 
 void HttpExchange::start()
 {
-    if (m_url.scheme() == QLatin1String("https")) {
-        auto *socket = new QSslSocket(this);
-        connect(socket, &QSslSocket::encrypted, this, &HttpExchange::send);
-        connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
-                [this](const QList<QSslError> &errors) { fail(errors.first().errorString()); });
-        m_socket = socket;
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QTcpSocket::connected, this, &HttpExchange::send);
+    if (!curlReady() || !prepare() ||
+        !CurlMulti::instance().add(m_transfer, [this](int result) { transferEnded(result); })) {
+        complete(QStringLiteral("The HTTP engine could not start the request"));
+        return;
     }
-    connect(m_socket, &QAbstractSocket::readyRead, this, &HttpExchange::onReadyRead);
-    connect(m_socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // A server may end its answer by closing; whether the answer was whole is decided there.
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            fail(m_socket->errorString());
-    });
-    // Failures can be reported inside the connect call; the caller hears of them only afterwards.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (auto *socket = qobject_cast<QSslSocket *>(m_socket))
-                socket->connectToHostEncrypted(m_url.host(), quint16(m_url.port(443)));
-            else
-                m_socket->connectToHost(m_url.host(), quint16(m_url.port(80)));
-        },
-        Qt::QueuedConnection);
+    m_running = true;
 }
 
 void HttpExchange::abort()
 {
-    m_stage = Stage::Done;
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-    }
+    CurlMulti *multi = CurlMulti::existing();
+    if (m_running && multi)
+        multi->remove(m_transfer);
+    m_running = false;
 }
 
-QByteArray HttpExchange::rawHeader(const QByteArray &name) const
+bool HttpExchange::prepare()
 {
-    for (const auto &header : m_responseHeaders) {
-        if (sameName(header.first, name))
-            return header.second;
-    }
-    return QByteArray();
-}
-
-void HttpExchange::send()
-{
-    m_stage = Stage::StatusLine;
-    m_socket->write(m_request);
-    m_request.clear();
-}
-
-void HttpExchange::onReadyRead()
-{
-    if (m_stage == Stage::Done)
-        return;
-    m_buffer += m_socket->readAll();
-    parse();
-}
-
-void HttpExchange::onDisconnected()
-{
-    if (m_stage == Stage::Done)
-        return;
-    m_buffer += m_socket->readAll();
-    if (!parse())
-        return;
-    if (m_stage == Stage::Body && m_remaining < 0)
-        complete();
-    else
-        fail(QStringLiteral("Connection closed before the answer was complete"));
-}
-
-// Works through what has arrived; false once the exchange is over. What it takes is dropped from
-// the buffer once at the end, so that a read of many short lines costs no more than a long one.
-bool HttpExchange::parse()
-{
-    struct Consumed
-    {
-        QByteArray &buffer;
-        int count = 0;
-        ~Consumed() { buffer.remove(0, count); }
-    } consumed{m_buffer};
-
-    for (;;) {
-        if (m_stage == Stage::Done || m_stage == Stage::Connecting)
-            return m_stage != Stage::Done;
-        const int available = m_buffer.size() - consumed.count;
-        if (m_stage == Stage::Body || m_stage == Stage::ChunkData) {
-            if (available == 0)
-                return true;
-            const int size = m_remaining < 0 ? available : int(qMin<qint64>(m_remaining, available));
-            const QByteArray data = m_buffer.mid(consumed.count, size);
-            consumed.count += size;
-            if (!appendBody(data))
-                return false;
-            if (m_remaining < 0)
-                continue;
-            m_remaining -= size;
-            if (m_remaining > 0)
-                continue;
-            if (m_stage == Stage::Body) {
-                complete();
-                return false;
-            }
-            m_stage = Stage::ChunkEnd;
-            continue;
-        }
-
-        const bool inHeader = m_stage == Stage::StatusLine || m_stage == Stage::Header;
-        const int end = m_buffer.indexOf('\n', consumed.count);
-        const int lineSize = end < 0 ? available : end - consumed.count + 1;
-        if ((inHeader ? m_headerSize + lineSize : lineSize) > MaxHeaderSize) {
-            fail(QStringLiteral("Response header exceeds %1 KiB").arg(MaxHeaderSize / 1024));
-            return false;
-        }
-        if (end < 0)
-            return true;
-        QByteArray line = m_buffer.mid(consumed.count, end - consumed.count);
-        consumed.count = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (inHeader)
-            m_headerSize += lineSize;
-
-        switch (m_stage) {
-        case Stage::StatusLine:
-            if (!parseStatusLine(line)) {
-                fail(QStringLiteral("Invalid HTTP status line"));
-                return false;
-            }
-            m_stage = Stage::Header;
-            break;
-        case Stage::Header:
-            if (line.isEmpty()) {
-                headerComplete();
-            } else if ((line.startsWith(' ') || line.startsWith('\t')) && !m_responseHeaders.isEmpty()) {
-                m_responseHeaders.last().second += ' ' + line.trimmed();
-            } else {
-                const int colon = line.indexOf(':');
-                if (colon > 0)
-                    m_responseHeaders.append(
-                        qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
-            }
-            break;
-        case Stage::ChunkSize: {
-            const int extension = line.indexOf(';');
-            bool ok = false;
-            const qint64 size = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&ok, 16);
-            if (!ok || size < 0) {
-                fail(QStringLiteral("Invalid chunk size in the answer"));
-                return false;
-            }
-            m_remaining = size;
-            m_stage = size == 0 ? Stage::Trailer : Stage::ChunkData;
-            break;
-        }
-        case Stage::ChunkEnd:
-            m_stage = Stage::ChunkSize;
-            break;
-        case Stage::Trailer:
-            if (line.isEmpty()) {
-                complete();
-                return false;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-bool HttpExchange::parseStatusLine(const QByteArray &line)
-{
-    if (!line.startsWith("HTTP/"))
+    m_transfer = curl_easy_init();
+    if (!m_transfer)
         return false;
-    const QList<QByteArray> parts = line.split(' ');
-    bool ok = false;
-    m_status = parts.value(1).toInt(&ok);
-    const int reasonStart = line.indexOf(' ', line.indexOf(' ') + 1);
-    m_reason = reasonStart < 0 ? QByteArray() : line.mid(reasonStart + 1);
-    return ok && m_status >= 100 && m_status <= 999;
+    const QByteArray target = m_url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment).toEncoded();
+    for (const auto &header : m_headers)
+        m_headerList = curl_slist_append(m_headerList, headerLine(header).constData());
+    // libcurl's own defaults stay off the wire: the page's headers are the request's headers.
+    for (const char *name : {"Accept", "Expect"}) {
+        if (!hasHeader(m_headers, name))
+            m_headerList = curl_slist_append(m_headerList, QByteArray(name).append(':').constData());
+    }
+
+    CURL *t = m_transfer;
+    bool set = m_headerList && curl_easy_setopt(t, CURLOPT_URL, target.constData()) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_NETRC, long(CURL_NETRC_IGNORED)) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS)) == CURLE_OK &&
+               // Bodies are decoded once, by the relay's bounded decoder.
+               curl_easy_setopt(t, CURLOPT_HTTP_CONTENT_DECODING, 0L) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_HTTPHEADER, m_headerList) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_ERRORBUFFER, m_errorText) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_HEADERFUNCTION, &HttpExchange::onHeader) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_WRITEFUNCTION, &HttpExchange::onBody) == CURLE_OK &&
+               curl_easy_setopt(t, CURLOPT_WRITEDATA, this) == CURLE_OK &&
+               setUpTls(t, QString()) == TlsSetup::Ok;
+    if (set && !m_url.userName().isEmpty() && !hasHeader(m_headers, "Authorization")) {
+        const QByteArray user = m_url.userName(QUrl::FullyDecoded).toUtf8();
+        const QByteArray password = m_url.password(QUrl::FullyDecoded).toUtf8();
+        set = curl_easy_setopt(t, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC)) == CURLE_OK &&
+              curl_easy_setopt(t, CURLOPT_USERNAME, user.constData()) == CURLE_OK &&
+              curl_easy_setopt(t, CURLOPT_PASSWORD, password.constData()) == CURLE_OK;
+    }
+    if (set && m_verb != "GET") {
+        set =
+            curl_easy_setopt(t, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_requestBody.size())) == CURLE_OK &&
+            curl_easy_setopt(t, CURLOPT_COPYPOSTFIELDS, m_requestBody.constData()) == CURLE_OK &&
+            (m_verb == "POST" || curl_easy_setopt(t, CURLOPT_CUSTOMREQUEST, m_verb.constData()) == CURLE_OK);
+    }
+    return set;
 }
 
-void HttpExchange::headerComplete()
+size_t HttpExchange::onHeader(char *data, size_t size, size_t count, void *self)
 {
-    // Interim answers (100 Continue and the like) precede the real one.
-    if (m_status < 200 && m_status != 101) {
-        m_stage = Stage::StatusLine;
-        m_headerSize = 0;
-        m_responseHeaders.clear();
-        return;
+    auto *exchange = static_cast<HttpExchange *>(self);
+    const size_t length = size * count;
+    const ResponseHead::Step step = exchange->m_head.addLine(QByteArray::fromRawData(data, int(length)));
+    if (step == ResponseHead::Step::Failed)
+        return 0;
+    // A body that can never be accepted is refused before its first byte.
+    if (step == ResponseHead::Step::Complete && exchange->m_head.contentLength() > exchange->m_bodyLimit) {
+        exchange->m_bodyTooLarge = exchange->m_head.status() < 400;
+        return 0;
     }
-    if (m_status >= 400) {
-        fail(QStringLiteral("Error transferring %1 - server replied: %2")
-                 .arg(m_url.toString(), QString::fromLatin1(m_reason)));
-        return;
-    }
-    if (m_status == 204 || m_status == 304) {
-        complete();
-        return;
-    }
-    if (rawHeader("Transfer-Encoding").toLower().contains("chunked")) {
-        m_stage = Stage::ChunkSize;
-        return;
-    }
-    const QByteArray length = rawHeader("Content-Length");
-    m_stage = Stage::Body;
-    m_remaining = -1;
-    if (length.isNull())
-        return;
-    bool ok = false;
-    m_remaining = length.toLongLong(&ok);
-    if (!ok || m_remaining < 0) {
-        fail(QStringLiteral("Invalid Content-Length in the answer"));
-    } else if (m_remaining > m_bodyLimit) {
-        m_bodyTooLarge = true;
-        complete();
-    } else if (m_remaining == 0) {
-        complete();
-    }
+    return length;
 }
 
 // A body that can never be accepted is cut off as it arrives, not after it has filled memory.
-bool HttpExchange::appendBody(const QByteArray &data)
+size_t HttpExchange::onBody(char *data, size_t size, size_t count, void *self)
 {
-    if (m_body.size() + data.size() > m_bodyLimit) {
-        m_bodyTooLarge = true;
-        complete();
-        return false;
+    auto *exchange = static_cast<HttpExchange *>(self);
+    const size_t length = size * count;
+    exchange->m_received += qint64(length);
+    if (exchange->m_received > exchange->m_bodyLimit) {
+        exchange->m_bodyTooLarge = exchange->m_head.status() < 400;
+        return 0;
     }
-    m_body += data;
-    return true;
+    // The body of an error status is not reported; it is read only so the connection can be kept.
+    if (exchange->m_head.status() < 400)
+        exchange->m_body.append(data, int(length));
+    return length;
 }
 
-void HttpExchange::fail(const QString &error)
+void HttpExchange::transferEnded(int result)
 {
-    if (m_stage == Stage::Done)
-        return;
+    m_running = false;
+    if (m_bodyTooLarge) {
+        complete(QString());
+    } else if (!m_head.error().isEmpty()) {
+        complete(m_head.error());
+    } else if (m_head.isComplete() && m_head.status() >= 400) {
+        complete(QStringLiteral("Error transferring %1 - server replied: %2")
+                     .arg(m_url.toString(), QString::fromLatin1(m_head.reason())));
+    } else if (result != CURLE_OK) {
+        complete(transferError(result));
+    } else {
+        complete(QString());
+    }
+}
+
+// libcurl's own words, with the system's reason where a socket call failed ("Connection refused").
+QString HttpExchange::transferError(int result) const
+{
+    QString text = QString::fromUtf8(*m_errorText ? m_errorText : curl_easy_strerror(CURLcode(result)));
+    long systemError = 0;
+    if (curl_easy_getinfo(m_transfer, CURLINFO_OS_ERRNO, &systemError) == CURLE_OK && systemError != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(int(systemError)));
+        if (!text.contains(reason))
+            text += QStringLiteral(" (%1)").arg(reason);
+    }
+    return text;
+}
+
+void HttpExchange::complete(const QString &error)
+{
     m_error = error;
-    complete();
-}
-
-void HttpExchange::complete()
-{
-    abort();
     QMetaObject::invokeMethod(this, &HttpExchange::finished, Qt::QueuedConnection);
 }

@@ -1,9 +1,12 @@
-// One HTTP/1.1 request on a connection of its own, driven by the event loop of the thread that
-// starts it. The relay uses it instead of QNetworkAccessManager, whose worker thread reads a
-// response header a byte at a time until it ends and does not take an abort before then: a server
-// that keeps sending header lines would keep that thread, and every request queued on it, forever.
-// Here a request ends the moment its caller says so, whatever the server is sending.
+// One HTTP request on the program's shared libcurl engine (CurlMulti), driven by the event loop
+// of the GUI thread. The connection comes from the engine's cache when one to the same host is
+// idle, and goes back to it after a complete answer; the proxy comes from the environment
+// (http_proxy, https_proxy, no_proxy) and HTTP/2 is spoken where a TLS server offers it. The
+// request ends the moment its caller says so, whatever the server is sending. Nothing else is
+// carried from one request to the next: no cookies, no stored credentials, no redirects followed.
 #pragma once
+
+#include "responsehead.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,7 +14,10 @@
 #include <QPair>
 #include <QUrl>
 
-class QTcpSocket;
+#include <cstddef>
+
+typedef void CURL;
+struct curl_slist;
 
 class HttpExchange : public QObject
 {
@@ -19,57 +25,52 @@ class HttpExchange : public QObject
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    // A response header beyond this ends the exchange as an error.
-    static constexpr int MaxHeaderSize = 256 * 1024;
+    // The response header, interim answers and trailers included, beyond this ends the exchange.
+    static constexpr int MaxHeaderSize = ResponseHead::MaxSize;
 
-    // url is http or https; headers are sent as given, followed by the framing the exchange sets
-    // itself (Host, Content-Length for a body, Connection: close). A body longer than bodyLimit
-    // ends the exchange with bodyTooLarge().
+    // url is http or https; its user name and password, if any, become Basic credentials unless
+    // the headers carry an Authorization of their own. headers are sent as given; the engine
+    // sets the framing itself. A body longer than bodyLimit ends the exchange with bodyTooLarge().
     HttpExchange(const QUrl &url, const QByteArray &verb, const Headers &headers, const QByteArray &body,
                  qint64 bodyLimit, QObject *parent = nullptr);
     ~HttpExchange() override;
 
-    // Connects and sends; finished() follows, never before start() returns.
+    // Sends; finished() follows, never before start() returns.
     void start();
-    // Closes the connection at once; finished() is not emitted.
+    // Ends the exchange at once; finished() is not emitted.
     void abort();
 
     // After finished(): an empty text when an answer arrived, else what went wrong. Statuses of
-    // 400 and above are errors, as the toolkit's network stack reports them.
+    // 400 and above are errors.
     QString errorString() const { return m_error; }
     bool bodyTooLarge() const { return m_bodyTooLarge; }
-    int status() const { return m_status; }
-    QByteArray rawHeader(const QByteArray &name) const;
+    int status() const { return m_head.status(); }
+    QByteArray rawHeader(const QByteArray &name) const { return m_head.field(name); }
     QByteArray body() const { return m_body; }
 
 signals:
     void finished();
 
 private:
-    enum class Stage { Connecting, StatusLine, Header, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, Done };
-
-    void send();
-    void onReadyRead();
-    void onDisconnected();
-    bool parse();
-    bool parseStatusLine(const QByteArray &line);
-    void headerComplete();
-    bool appendBody(const QByteArray &data);
-    void fail(const QString &error);
-    void complete();
+    static size_t onHeader(char *data, size_t size, size_t count, void *self);
+    static size_t onBody(char *data, size_t size, size_t count, void *self);
+    bool prepare();
+    void transferEnded(int result);
+    QString transferError(int result) const;
+    void complete(const QString &error);
 
     QUrl m_url;
-    QByteArray m_request;
+    QByteArray m_verb;
+    Headers m_headers;
+    QByteArray m_requestBody;
     qint64 m_bodyLimit;
-    QTcpSocket *m_socket = nullptr;
-    QByteArray m_buffer;
-    Stage m_stage = Stage::Connecting;
-    int m_headerSize = 0;
-    int m_status = 0;
-    QByteArray m_reason;
-    Headers m_responseHeaders;
-    qint64 m_remaining = -1; // body or chunk bytes still to come, -1 until the connection closes
+    CURL *m_transfer = nullptr;
+    curl_slist *m_headerList = nullptr;
+    char m_errorText[256] = {};
+    ResponseHead m_head;
     QByteArray m_body;
+    qint64 m_received = 0;
     bool m_bodyTooLarge = false;
+    bool m_running = false;
     QString m_error;
 };

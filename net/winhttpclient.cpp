@@ -1,13 +1,14 @@
 #include "winhttpclient.h"
 
+#include "curltls.h"
 #include "deployment.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -28,6 +29,9 @@ constexpr int secureConnectTimeoutMs = 3000;
 constexpr int defaultConnectTimeoutMs = 60000;
 constexpr long handshakeTimeoutMs = 30000;
 constexpr long receiveTimeoutSeconds = 30;
+// The window waits for the whole exchange; a server that never answers, or answers a byte at a
+// time, is given up after this long.
+constexpr int exchangeTimeoutMs = 10000;
 
 const char *const requestHeaders[] = {
     "Accept:application/json",
@@ -92,33 +96,6 @@ bool splitHostPort(const QString &text, QString *name, int *port)
     return true;
 }
 
-// The system's trust store as libcurl was built to use it, plus the deployment's own authority.
-enum class Authorities { SystemOnly, WithExtra, Unusable };
-
-Authorities trustedAuthorities(QByteArray *pem, int *systemError)
-{
-    const QString extraPath = Deployment::lockCloudCa();
-    if (extraPath.isEmpty())
-        return Authorities::SystemOnly;
-    QFile extra(extraPath);
-    if (!extra.open(QIODevice::ReadOnly)) {
-        *systemError = FileNotFound;
-        return Authorities::Unusable;
-    }
-    *pem = extra.readAll();
-    if (!pem->contains("-----BEGIN CERTIFICATE-----")) {
-        *systemError = InvalidData;
-        return Authorities::Unusable;
-    }
-    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
-    if (info->cainfo) {
-        QFile system(QFile::decodeName(info->cainfo));
-        if (system.open(QIODevice::ReadOnly))
-            *pem += '\n' + system.readAll();
-    }
-    return Authorities::WithExtra;
-}
-
 bool isCertificateFailure(CURLcode code)
 {
     switch (code) {
@@ -164,8 +141,8 @@ struct WinHttpClient::Exchange
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         int error = ::connect(fd, &address->addr, address->addrlen) == 0 ? 0 : errno;
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(state->connectTimeoutMs);
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(std::min(state->connectTimeoutMs, exchangeTimeoutMs));
         while (error == EINPROGRESS || error == EINTR) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
@@ -221,8 +198,7 @@ struct WinHttpClient::Exchange
 
 WinHttpClient::WinHttpClient()
 {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    ready = initialised == CURLE_OK ? 1 : 0;
+    ready = curlReady() ? 1 : 0;
     std::wmemcpy(agent, defaultAgent, std::wcslen(defaultAgent) + 1);
 }
 
@@ -302,6 +278,7 @@ int WinHttpClient::exchange(Exchange &state, char *response)
         curl_easy_setopt(session, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1) != CURLE_OK ||
         curl_easy_setopt(session, CURLOPT_CONNECTTIMEOUT_MS, defaultConnectTimeoutMs + handshakeTimeoutMs) !=
             CURLE_OK ||
+        curl_easy_setopt(session, CURLOPT_TIMEOUT_MS, long(exchangeTimeoutMs)) != CURLE_OK ||
         curl_easy_setopt(session, CURLOPT_LOW_SPEED_LIMIT, 1L) != CURLE_OK ||
         curl_easy_setopt(session, CURLOPT_LOW_SPEED_TIME, receiveTimeoutSeconds) != CURLE_OK) {
         state.systemError = NotEnoughMemory;
@@ -339,18 +316,22 @@ int WinHttpClient::exchange(Exchange &state, char *response)
     }
 
     if (secure) {
-        QByteArray authorities;
-        const Authorities trusted = trustedAuthorities(&authorities, &state.systemError);
-        if (trusted == Authorities::Unusable)
-            return SecureOptionFailed;
-        curl_blob blob{authorities.data(), static_cast<size_t>(authorities.size()), CURL_BLOB_COPY};
         state.connectTimeoutMs = secureConnectTimeoutMs;
         if (curl_easy_setopt(session, CURLOPT_CONNECTTIMEOUT_MS,
-                             secureConnectTimeoutMs + handshakeTimeoutMs) != CURLE_OK ||
-            curl_easy_setopt(session, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
-            curl_easy_setopt(session, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK ||
-            (trusted == Authorities::WithExtra &&
-             curl_easy_setopt(session, CURLOPT_CAINFO_BLOB, &blob) != CURLE_OK)) {
+                             secureConnectTimeoutMs + handshakeTimeoutMs) != CURLE_OK) {
+            state.systemError = InvalidParameter;
+            return SecureOptionFailed;
+        }
+        switch (setUpTls(session, Deployment::lockCloudCa())) {
+        case TlsSetup::Ok:
+            break;
+        case TlsSetup::ExtraAuthorityUnreadable:
+            state.systemError = FileNotFound;
+            return SecureOptionFailed;
+        case TlsSetup::ExtraAuthorityNotPem:
+            state.systemError = InvalidData;
+            return SecureOptionFailed;
+        case TlsSetup::OptionRefused:
             state.systemError = InvalidParameter;
             return SecureOptionFailed;
         }

@@ -59,9 +59,11 @@ public:
     // verb or path and for a text beyond its field's capacity, which leaves the client without a
     // request.
     bool setRequest(const wchar_t *verb, const wchar_t *path, const char *body = nullptr);
-    // Runs the exchange and returns a Result. From SessionFailed on (and for Ok) it stores the
-    // system error code and the HTTP status (0 when none arrived) and closes everything it opened,
-    // so the next send starts afresh; NotReady to Busy return at once and store nothing.
+    // Runs the exchange and returns a Result. The whole exchange ends within 10 seconds (a secure
+    // connection must be made within 3), a time-out reported with WinHTTP's time-out code. From
+    // SessionFailed on (and for Ok) it stores the system error code and the HTTP status (0 when none
+    // arrived) and closes everything it opened, so the next send starts afresh; NotReady to Busy
+    // return at once and store nothing.
     int send(int *systemError, int *httpStatus, char *response);
 
 private:

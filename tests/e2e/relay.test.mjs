@@ -2,6 +2,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
+import http2 from 'node:http2';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { connectChannel, startProgram } from './lib/program.mjs';
@@ -10,6 +11,9 @@ let program;
 let server;
 let baseUrl;
 const logins = [];
+// A self-signed certificate for 127.0.0.1, trusted by the program in place of the system's store.
+const certificate = new URL('../net/fixtures/localhost.crt', import.meta.url).pathname;
+const key = new URL('../net/fixtures/localhost.key', import.meta.url).pathname;
 
 before(async () => {
     server = http.createServer((request, response) => {
@@ -32,7 +36,7 @@ before(async () => {
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     baseUrl = `http://127.0.0.1:${server.address().port}`;
-    program = await startProgram();
+    program = await startProgram({ env: { SSL_CERT_FILE: certificate } });
 });
 
 after(async () => {
@@ -100,4 +104,37 @@ test('a page message arriving with a relay request is answered while the relay w
     assert.deepEqual(await page.nextReply(), { message: 'unsupported method', method: 'openDoor' });
     assert.equal((await page.nextReply()).channel, 'slow');
     page.close();
+});
+
+test('requests to an HTTP/2 server share one connection and one handshake', async () => {
+    const secure = http2.createSecureServer({ cert: fs.readFileSync(certificate), key: fs.readFileSync(key) });
+    let connections = 0;
+    const versions = [];
+    const sessions = [];
+    secure.on('secureConnection', () => { connections += 1; });
+    secure.on('session', (session) => sessions.push(session));
+    secure.on('request', (request, response) => {
+        versions.push(request.httpVersion);
+        response.setHeader('Content-Type', 'application/json');
+        response.end(JSON.stringify({ room: '101', path: request.url }));
+    });
+    await new Promise((resolve) => secure.listen(0, '127.0.0.1', resolve));
+    const url = `https://127.0.0.1:${secure.address().port}/rooms`;
+    const page = await connectChannel();
+    try {
+        for (let i = 0; i < 5; ++i) {
+            page.send({ method: 'otaRequest', channel: `h2-${i}`, api: { url: `${url}?i=${i}`, requestMethod: 'GET' } });
+            const reply = await page.nextReply();
+            assert.equal(reply.channel, `h2-${i}`);
+            assert.deepEqual(reply.response, { room: '101', path: `/rooms?i=${i}` }, JSON.stringify(reply));
+        }
+    } finally {
+        page.close();
+        secure.close();
+        // An HTTP/2 server closes only once its sessions have.
+        for (const session of sessions) session.destroy();
+    }
+
+    assert.deepEqual(versions, ['2.0', '2.0', '2.0', '2.0', '2.0']);
+    assert.equal(connections, 1);
 });

@@ -10,8 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +35,37 @@ QByteArray withLengthPrefix(QByteArray compressed, quint32 length)
     compressed[2] = char(length >> 8);
     compressed[3] = char(length);
     return compressed;
+}
+
+// The system's trust store replaced by one authority, as OpenSSL's SSL_CERT_FILE does.
+class TrustedForThisTest
+{
+public:
+    explicit TrustedForThisTest(const QString &certificate) { qputenv("SSL_CERT_FILE", QFile::encodeName(certificate)); }
+    ~TrustedForThisTest() { qunsetenv("SSL_CERT_FILE"); }
+};
+
+// The environment's proxy settings for one test.
+class ProxyForThisTest
+{
+public:
+    ProxyForThisTest(const QUrl &proxy, const QByteArray &exceptions)
+    {
+        qputenv("http_proxy", proxy.toEncoded());
+        qputenv("no_proxy", exceptions);
+    }
+    ~ProxyForThisTest()
+    {
+        qunsetenv("http_proxy");
+        qunsetenv("no_proxy");
+    }
+};
+
+Response raw(const QByteArray &answer)
+{
+    Response response;
+    response.raw = answer;
+    return response;
 }
 
 } // namespace
@@ -638,46 +667,64 @@ private slots:
         secure.route("/rooms", TestHttpServer::text(roomJson));
         const QUrl url = secure.url("/rooms");
         const QString untrustedMessage =
-            "[ERROR] Request Error: The certificate is self-signed, and untrusted";
+            "[ERROR] Request Error: SSL certificate problem: self-signed certificate";
         QTest::ignoreMessage(QtDebugMsg, qPrintable(untrustedMessage));
 
         QCOMPARE(relay(get(url))["message"].toString(), untrustedMessage);
         QCOMPARE(secure.requests().size(), 0);
 
-        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
-        QSslConfiguration trusting = original;
-        trusting.addCaCertificates(QSslCertificate::fromPath(certificate));
-        QSslConfiguration::setDefaultConfiguration(trusting);
+        const TrustedForThisTest trusting(certificate);
         const QJsonObject trusted = relay(get(url, {{"X-Hotel", "前台"}}));
-        QSslConfiguration::setDefaultConfiguration(original);
 
         QCOMPARE(trusted["response"].toObject(), roomObject);
         QCOMPARE(secure.requests().size(), 1);
         QCOMPARE(secure.requests().first().headers.value("x-hotel"), QString("前台").toUtf8());
     }
 
-    void endlessHeaders_data()
+    void endlessAnswers_data()
     {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QByteArray>("repeated");
         QTest::addColumn<int>("intervalMs");
         QTest::addColumn<QString>("message");
-        QTest::newRow("at full speed") << 0 << "[ERROR] Request Error: Response header exceeds 256 KiB";
-        QTest::newRow("a line every 50 ms") << 50 << "[ERROR] Request timeout for URL: %1";
+        const QString tooLarge = "[ERROR] Request Error: Response header exceeds 256 KiB";
+        const QString tooLong = "[ERROR] Request Error: Response header exceeds 300 lines";
+        const QString timeout = "[ERROR] Request timeout for URL: %1";
+        const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+        const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n";
+        QTest::newRow("header lines at full speed") << QByteArray() << QByteArray() << 0 << tooLarge;
+        QTest::newRow("a header line every 50 ms") << QByteArray() << QByteArray() << 50 << timeout;
+        QTest::newRow("short header lines at full speed")
+            << QByteArray("HTTP/1.1 200 OK\r\n") << QByteArray("a:b\r\n") << 0 << tooLong;
+        QTest::newRow("interim answers at full speed")
+            << interim << interim << 0 << "[ERROR] Request Error: More than 16 interim answers";
+        QTest::newRow("an interim answer a second") << interim << interim << 1000 << timeout;
+        QTest::newRow("trailers at full speed") << chunked << QByteArray("X-Trailer: t\r\n") << 0 << tooLong;
+        QTest::newRow("a body byte a second")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n") << QByteArray(" ") << 1000
+            << timeout;
     }
 
-    // A header that never ends is cut off, at its size limit or at the time limit, whichever
-    // comes first; the connection ends there and then and the next request is served as usual.
-    void endlessHeaders()
+    // An answer that never ends is cut off, at the header's size or line limit, which interim
+    // answers and trailers count towards, at the limit of interim answers, or at the time limit,
+    // whichever comes first; the connection ends there and then and the next request is served.
+    void endlessAnswers()
     {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, repeated);
         QFETCH(int, intervalMs);
         QFETCH(QString, message);
         TestHttpServer streaming;
         QVERIFY(streaming.listen());
         Response endless;
+        endless.raw = start;
+        endless.repeated = repeated;
         endless.endlessHeaderIntervalMs = intervalMs;
         streaming.route("/endless", endless);
         server.route("/plain", TestHttpServer::text(roomJson));
         const QString url = streaming.url("/endless").toString();
-        message = message.arg(url);
+        if (message.contains("%1"))
+            message = message.arg(url);
         QTest::ignoreMessage(QtDebugMsg, qPrintable(message));
         QSignalSpy replies(host.get(), &Hostara::sendMessage);
         QElapsedTimer waited;
@@ -691,6 +738,102 @@ private slots:
         QVERIFY2(elapsed < ApiRelay::TimeoutMs + 2000, qPrintable(QString::number(elapsed)));
         QTRY_COMPARE(streaming.openConnections(), 0);
         QVERIFY(relay(get(server.url("/plain")))["succeed"].toBool());
+    }
+
+    void framing_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("messagePattern"); // empty: the answer is taken
+        const QString badLength =
+            "^" + QRegularExpression::escape("[ERROR] Request Error: Invalid Content-Length in the answer") + "$";
+        const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+        const QByteArray chunkedHead = ok + "Transfer-Encoding: chunked\r\n\r\n";
+        QTest::newRow("chunked") << chunkedHead + "5\r\n{\"a\":\r\nb; ext=1\r\n\"room 101\"}\r\n0\r\n\r\n" << "";
+        QTest::newRow("chunked with trailers")
+            << chunkedHead + "e\r\n{\"a\":\"room 101\r\n2\r\n\"}\r\n0\r\nX-Sum: 1\r\nX-More: 2\r\n\r\n" << "";
+        QTest::newRow("interim answers first")
+            << "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\nX-Wait: 1\r\n\r\n" + ok +
+                   "Content-Length: 16\r\n\r\n{\"a\":\"room 101\"}"
+            << "";
+        QTest::newRow("the same length twice")
+            << ok + "Content-Length: 16\r\nContent-Length: 16\r\n\r\n{\"a\":\"room 101\"}" << "";
+        QTest::newRow("length with a sign") << ok + "Content-Length: +16\r\n\r\n{\"a\":\"room 101\"}" << badLength;
+        QTest::newRow("two different lengths")
+            << ok + "Content-Length: 16\r\nContent-Length: 2\r\n\r\n{\"a\":\"room 101\"}" << badLength;
+        QTest::newRow("a length continued on the next line")
+            << ok + "Content-Length: 1\r\n 6\r\n\r\n{\"a\":\"room 101\"}" << badLength;
+        QTest::newRow("a list of lengths") << ok + "Content-Length: 16, 2\r\n\r\n{\"a\":\"room 101\"}" << badLength;
+        QTest::newRow("junk after chunk data")
+            << chunkedHead + "5\r\n{\"a\":junk\r\nb\r\n\"room 101\"}\r\n0\r\n\r\n"
+            << "^\\[ERROR\\] Request Error: .*chunk";
+    }
+
+    // How an answer is framed decides where it ends; a framing two readers could take apart
+    // differently is refused.
+    void framing()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, messagePattern);
+        server.route("/framed", raw(answer));
+        const QRegularExpression refusal(messagePattern);
+        if (!messagePattern.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, refusal);
+
+        const QJsonObject reply = relay(get(server.url("/framed")));
+
+        if (messagePattern.isEmpty()) {
+            QCOMPARE(reply["response"].toObject(), (QJsonObject{{"a", "room 101"}}));
+        } else {
+            QCOMPARE(reply["succeed"], QJsonValue(false));
+            QVERIFY2(refusal.match(reply["message"].toString()).hasMatch(), qPrintable(reply["message"].toString()));
+        }
+    }
+
+    void connectionsAreKept_data()
+    {
+        QTest::addColumn<bool>("secure");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+
+    // One connection, and over https one handshake, serves every request to the same server.
+    void connectionsAreKept()
+    {
+        QFETCH(bool, secure);
+        TestHttpServer keeping;
+        const QString certificate = NET_FIXTURES "/localhost.crt";
+        if (secure)
+            QVERIFY(keeping.useTls(certificate, NET_FIXTURES "/localhost.key"));
+        QVERIFY(keeping.listen());
+        Response kept = TestHttpServer::text(roomJson);
+        kept.keepAlive = true;
+        keeping.route("/rooms", kept);
+        const TrustedForThisTest trusting(certificate);
+
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(relay(get(keeping.url("/rooms")))["response"].toObject(), roomObject);
+
+        QCOMPARE(keeping.requests().size(), 5);
+        QCOMPARE(keeping.acceptedConnections(), 1);
+        QCOMPARE(keeping.handshakes(), secure ? 1 : 0);
+    }
+
+    // The proxy of the environment receives the request, except for the hosts no_proxy names.
+    void theEnvironmentsProxy()
+    {
+        TestHttpServer proxy;
+        QVERIFY(proxy.listen());
+        proxy.route("http://front-desk.invalid/rooms", TestHttpServer::text(roomJson));
+        server.route("/plain", TestHttpServer::text(R"({"direct":true})"));
+        const ProxyForThisTest proxied(proxy.url(""), "127.0.0.1");
+
+        QCOMPARE(relay(get(QUrl("http://front-desk.invalid/rooms?floor=2")))["response"].toObject(), roomObject);
+        QCOMPARE(relay(get(server.url("/plain")))["response"].toObject(), (QJsonObject{{"direct", true}}));
+
+        QCOMPARE(proxy.requests().size(), 1);
+        QCOMPARE(proxy.requests().first().path, QByteArray("http://front-desk.invalid/rooms?floor=2"));
+        QCOMPARE(proxy.requests().first().headers.value("host"), QByteArray("front-desk.invalid"));
+        QCOMPARE(server.requests().size(), 1);
     }
 
     // What one server sets is not sent to the next.

@@ -240,12 +240,39 @@ private slots:
         QVERIFY2(waited >= 2900 && waited < 15000, qPrintable(QString::number(waited)));
     }
 
-    void aServerSilentForThirtySecondsIsGivenUp()
+    void aSlowCloudIsGivenUpAfterTenSeconds_data()
     {
+        QTest::addColumn<bool>("drips");
+        QTest::addColumn<QString>("codes");
+        QTest::newRow("never answers") << false << "12/12002/0";
+        QTest::newRow("answers a byte a second") << true << "13/12002/200";
+    }
+
+    // The window waits for the whole exchange, so the whole exchange has one limit.
+    void aSlowCloudIsGivenUpAfterTenSeconds()
+    {
+        QFETCH(bool, drips);
+        QFETCH(QString, codes);
         QVERIFY(cloud->start({"--delay", "40"}));
+        TestHttpServer dripping;
+        QVERIFY(dripping.useTls(cloud->certificate(), directory.filePath("key.pem")));
+        QVERIFY(dripping.listen());
+        TestHttpServer::Response drip;
+        drip.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{";
+        drip.repeated = " ";
+        drip.endlessHeaderIntervalMs = 1000;
+        dripping.route("/v3/hotel/getInfo", drip);
         WinHttpClient client;
-        QVERIFY(aimAt(client, cloud->host()));
-        QCOMPARE(send(client).codes(), QString("12/12002/0"));
+        QVERIFY(aimAt(client, drips ? dripping.url("").authority() : cloud->host()));
+        QElapsedTimer clock;
+        clock.start();
+
+        auto answer = std::async(std::launch::async, [&] { return send(client); });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 60000);
+
+        const qint64 waited = clock.elapsed();
+        QCOMPARE(answer.get().codes(), codes);
+        QVERIFY2(waited >= 9900 && waited < 12000, qPrintable(QString::number(waited)));
     }
 
     void withoutServerOrRequestNothingIsSent()

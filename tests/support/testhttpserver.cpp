@@ -71,6 +71,15 @@ bool parseRequest(const QByteArray &received, TestHttpServer::Request *request)
     return true;
 }
 
+// The bytes of the first whole request in `received`.
+int requestSize(const QByteArray &received)
+{
+    const int end = received.indexOf("\r\n\r\n");
+    TestHttpServer::Request request;
+    parseRequest(received, &request);
+    return end + 4 + request.body.size();
+}
+
 } // namespace
 
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent)
@@ -100,7 +109,9 @@ bool TestHttpServer::useTls(const QString &certificateFile, const QString &keyFi
         return false;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(certificates.first());
-    tls.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+    const QByteArray pem = key.readAll();
+    const QSslKey rsa(pem, QSsl::Rsa);
+    tls.setPrivateKey(rsa.isNull() ? QSslKey(pem, QSsl::Ec) : rsa);
     tls.setPeerVerifyMode(QSslSocket::VerifyNone);
     m_server.tls = tls;
     return !tls.privateKey().isNull();
@@ -124,6 +135,7 @@ void TestHttpServer::Listener::incomingConnection(qintptr descriptor)
         return;
     }
     socket->setSslConfiguration(tls);
+    connect(socket, &QSslSocket::encrypted, this, [this] { ++handshakes; });
     addPendingConnection(socket);
     socket->startServerEncryption();
 }
@@ -170,6 +182,7 @@ void TestHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         m_connections.insert(socket, new Connection);
+        ++m_accepted;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { writeMore(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -189,6 +202,7 @@ void TestHttpServer::readRequest(QTcpSocket *socket)
     if (!parseRequest(connection->received, &request))
         return;
     connection->requestRead = true;
+    connection->received.remove(0, requestSize(connection->received));
     m_requests << request;
 
     const Response response = responseTo(request);
@@ -230,16 +244,22 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
 
     const QByteArray reason = response.reason.isEmpty() ? reasonOf(response.status) : response.reason;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason + "\r\n";
+    const QByteArray endless = response.repeated.isEmpty() ? endlessHeaderLine() : response.repeated;
     if (response.endlessHeaderIntervalMs > 0) {
-        socket->write(head);
+        socket->write(response.raw.isEmpty() ? head : response.raw);
         auto *lines = new QTimer(socket);
-        connect(lines, &QTimer::timeout, socket, [socket] { socket->write(endlessHeaderLine()); });
+        connect(lines, &QTimer::timeout, socket, [socket, endless] { socket->write(endless); });
         lines->start(response.endlessHeaderIntervalMs);
         return;
     }
     if (response.endlessHeaderIntervalMs == 0) {
-        socket->write(head);
+        socket->write(response.raw.isEmpty() ? head : response.raw);
         writeMore(socket);
+        return;
+    }
+    if (!response.raw.isEmpty()) {
+        socket->write(response.raw);
+        answered(socket);
         return;
     }
     for (const auto &header : response.headers)
@@ -248,7 +268,7 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
         head += "Transfer-Encoding: chunked\r\n";
     else
         head += "Content-Length: " + QByteArray::number(bodySizeOf(response)) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += response.keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
     socket->write(head);
     writeMore(socket);
 }
@@ -262,7 +282,8 @@ void TestHttpServer::writeMore(QTcpSocket *socket)
     if (response.endlessHeaderIntervalMs > 0)
         return;
     if (response.endlessHeaderIntervalMs == 0) {
-        const QByteArray piece = endlessHeaderLine().repeated(int(pieceSize / endlessHeaderLine().size()));
+        const QByteArray line = response.repeated.isEmpty() ? endlessHeaderLine() : response.repeated;
+        const QByteArray piece = line.repeated(int(qMax<qint64>(1, pieceSize / line.size())));
         while (socket->bytesToWrite() < maxPending)
             socket->write(piece);
         return;
@@ -298,6 +319,18 @@ void TestHttpServer::writeMore(QTcpSocket *socket)
         return;
     if (response.chunked && (response.dropAfter < 0 || response.dropAfter > size))
         socket->write("0\r\n\r\n");
+    answered(socket);
+}
+
+void TestHttpServer::answered(QTcpSocket *socket)
+{
+    Connection *connection = m_connections.value(socket);
     connection->answering = false;
-    socket->disconnectFromHost();
+    if (!connection->response.keepAlive) {
+        socket->disconnectFromHost();
+        return;
+    }
+    connection->requestRead = false;
+    connection->sent = 0;
+    readRequest(socket);
 }

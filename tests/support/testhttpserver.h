@@ -1,8 +1,9 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests and benchmarks: fixed answers per path, real
 // redirects, Basic authentication, chunked answers without length, large generated bodies streamed
 // as the client reads them, late answers, requests never answered, answers whose header never
-// ends, and connections dropped in the middle of a body, in plain HTTP or over TLS. It records
-// every request it received, body included.
+// ends, and connections dropped in the middle of a body, in plain HTTP or over TLS; answers written
+// byte for byte and connections kept for the next request. It records every request it received,
+// body included, and counts the connections and TLS handshakes it served.
 #pragma once
 
 #include <QByteArray>
@@ -44,6 +45,13 @@ public:
         // When not negative, the status line is followed by header lines without end, one every
         // this many milliseconds (0: as fast as the client takes them).
         int endlessHeaderIntervalMs = -1;
+        // When not empty, the whole answer as it goes on the wire, instead of one made from the
+        // fields above; with endlessHeaderIntervalMs, what precedes the endless part.
+        QByteArray raw;
+        // With endlessHeaderIntervalMs, what is sent again and again instead of header lines.
+        QByteArray repeated;
+        // The connection stays open after the answer for the client's next request.
+        bool keepAlive = false;
     };
     static Response redirect(const QByteArray &location);
     static Response text(const QByteArray &body);
@@ -69,6 +77,9 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Connections the clients have not closed yet.
     int openConnections() const { return m_connections.size(); }
+    // Connections accepted and TLS handshakes completed since listen().
+    int acceptedConnections() const { return m_accepted; }
+    int handshakes() const { return m_server.handshakes; }
 
     // The byte at `offset` of every generated body, so a test can check what was saved.
     static char generatedByte(qint64 offset) { return char('a' + offset % 26); }
@@ -80,6 +91,7 @@ private:
     {
     public:
         QSslConfiguration tls; // null: plain HTTP
+        int handshakes = 0;
     protected:
         void incomingConnection(qintptr descriptor) override;
     };
@@ -89,9 +101,11 @@ private:
     Response responseTo(const Request &request) const;
     void answer(QTcpSocket *socket, const Response &response);
     void writeMore(QTcpSocket *socket);
+    void answered(QTcpSocket *socket);
 
     Listener m_server;
     QHash<QByteArray, Response> m_routes;
     QList<Request> m_requests;
     QHash<QTcpSocket *, Connection *> m_connections;
+    int m_accepted = 0;
 };
