@@ -100,7 +100,8 @@ int onCard(SimDevice &device, const char *hotelInfo, const std::function<int(con
     const QJsonObject state = device.state();
     if (connected(state) != CeOk)
         return CeNotConnected;
-    const QString configuredHotel = hotelOf(session(state).hotelInfo);
+    const QString configuration = session(state).hotelInfo;
+    const QString configuredHotel = hotelOf(configuration);
     if (configuredHotel.isEmpty())
         return CeNotConfigured;
     if (!hotelInfo)
@@ -110,7 +111,7 @@ int onCard(SimDevice &device, const char *hotelInfo, const std::function<int(con
         return CeBadHotelInfo;
     if (hotel != configuredHotel)
         return CeOtherHotel;
-    if (utf8(hotelInfo) != state.value("hotelInfo").toString())
+    if (utf8(hotelInfo) != configuration)
         return CeBadHotelInfo;
     if (!simkit::cardPresent(state))
         return CeTimedOut;

@@ -117,10 +117,10 @@ async function acceptUpdate(name, { publicKey, entry }) {
     const program = await startProgram({ display: true, env });
     const log = () => (fs.existsSync(path.join(program.dir, 'hostara_log.txt')) ? program.logText() : '');
     try {
-        // The question "Version 99.0 of Hostara has been released!" bears the program's name; Enter
+        // The question "Version 99.0 of Hostara has been released!" is titled with the program's name; Enter
         // answers Yes.
         let offer = [];
-        await waitFor(async () => (offer = await windowsTitled('hostara')).length === 1, 'the offer of the update');
+        await waitFor(async () => (offer = await windowsTitled('Hostara')).length === 1, 'the offer of the update');
         await pressEnterOn(offer[0]);
         await waitFor(() => fs.existsSync(openedList) || /\[ERROR\]/.test(log()),
                       'the installer to be handed over or refused');

@@ -83,7 +83,8 @@ test('lingbao: a write without a lock number is refused and the guest card on th
     const { cardInfo, ...reply } = await page.call({ method: 'writeLockCard', lockVer: lingbao,
                                                      cardInfo: { ...stay, lockNo: '' } });
     assert.deepEqual(reply, { succeed: false, method: 'writeLockCard', error: 'WriteCard: lock number missing',
-                              errorCode: 'invalid-input' });
+                              errorCode: 'invalid-input',
+                              hint: '房卡信息不完整或有误，请在酒店系统中核对房间和入住信息后重试。' });
     assert.equal(cardInfo.lockNo, '');
     assert.equal(fs.readFileSync(state, 'utf8'), guestCard);
     assert.match(program.logText(), /\[ERROR\] WriteCard: lock number missing/);
