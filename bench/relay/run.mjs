@@ -91,12 +91,14 @@ async function probeLatencies() {
 }
 const quiet = await probeLatencies();
 const flood = await startContinueFlood();
-for (let i = 0; i < floodConnections; ++i) page.fire(`${flood.origin}/api/flood/${i}`);
+const flooding = page.keepRelaying(`${flood.origin}/api/flood`, floodConnections);
 const floodDeadline = Date.now() + 5000;
-while (flood.open() < floodConnections && Date.now() < floodDeadline) await sleep(10);
-const floodReached = flood.open();
+while (flood.accepted() < floodConnections && Date.now() < floodDeadline) await sleep(10);
+const floodReached = flood.accepted();
 const flooded = await probeLatencies();
 const stillFlooding = flood.open();
+const floodRequests = flooding.stop();
+const floodAccepted = flood.accepted();
 await flood.close();
 
 page.close();
@@ -153,16 +155,17 @@ for (const scheme of ['http', 'https']) {
 }
 lines.push(`- An unrelated page message: p50 ${fixed(median(quiet))} ms, p99 ${fixed(percentile(quiet, 0.99))} ms, ` +
     `max ${fixed(Math.max(...quiet))} ms when quiet; p50 ${fixed(median(flooded))} ms, ` +
-    `p99 ${fixed(percentile(flooded, 0.99))} ms, max ${fixed(Math.max(...flooded))} ms while ${floodReached} ` +
-    `connections flooded "100 Continue" at the relay (${stillFlooding} still open at the end of the probes; ` +
-    'target: answered within 5 ms).');
+    `p99 ${fixed(percentile(flooded, 0.99))} ms, max ${fixed(Math.max(...flooded))} ms while the page kept ` +
+    `${floodConnections} relayed requests under way to a server flooding "100 Continue" (each replaced as the ` +
+    `relay gave it up: ${floodRequests} requests, ${floodAccepted} connections, ${floodReached} of them before ` +
+    `the probes, ${stillFlooding} still open at their end; target: answered within 5 ms).`);
 console.log(lines.join('\n'));
 
 const out = options.out ?? path.join(path.dirname(new URL(import.meta.url).pathname), '../../build/bench/relay/results',
     new Date().toISOString().replace(/[:.]/g, '-'));
 fs.mkdirSync(out, { recursive: true });
 fs.writeFileSync(path.join(out, 'results.json'),
-    JSON.stringify({ options, host: os.hostname(), results, summary, quiet, flooded, floodReached }, null, 2));
+    JSON.stringify({ options, host: os.hostname(), results, summary, quiet, flooded, floodReached, floodRequests, floodAccepted }, null, 2));
 fs.writeFileSync(path.join(out, 'program-output.txt'), program.output());
 program.remove();
 console.log(`\nEvery round: ${path.join(out, 'results.json')}`);

@@ -46,13 +46,21 @@ export async function connectPage(url) {
             await exchange({ method }, method);
             return Number(process.hrtime.bigint() - started) / 1e6;
         },
-        // A relayed request whose reply nobody waits for.
-        fire(target) {
-            page.send(JSON.stringify({
-                method: 'otaRequest',
-                channel: `flood-${next++}`,
-                api: { url: target, requestMethod: 'GET' },
-            }));
+        // Keeps count relayed requests to target under way, each replaced as its reply arrives (a
+        // relay that gives up on a hostile server answers at once), until stop() is called; stop()
+        // gives how many were sent.
+        keepRelaying(target, count) {
+            let running = true;
+            let sent = 0;
+            const one = () => {
+                if (!running) return;
+                const channel = `flood-${next++}`;
+                ++sent;
+                exchange({ method: 'otaRequest', channel, api: { url: target, requestMethod: 'GET' } }, channel)
+                    .then(one);
+            };
+            for (let i = 0; i < count; ++i) one();
+            return { stop: () => { running = false; return sent; } };
         },
         close: () => page.close(),
     };

@@ -61,7 +61,9 @@ export async function startHttpsServer(pki) {
 // A hostile server: every connection gets "100 Continue" answers for as long as it stays open.
 export async function startContinueFlood() {
     const sockets = new Set();
+    let accepted = 0;
     const server = net.createServer((socket) => {
+        ++accepted;
         sockets.add(socket);
         socket.on('error', () => {});
         socket.on('close', () => sockets.delete(socket));
@@ -76,6 +78,7 @@ export async function startContinueFlood() {
     return {
         origin: `http://127.0.0.1:${server.address().port}`,
         open: () => sockets.size,
+        accepted: () => accepted,
         close: () => new Promise((resolve) => {
             for (const socket of sockets) socket.destroy();
             server.close(resolve);
