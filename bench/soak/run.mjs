@@ -13,7 +13,7 @@ import { cpuSeconds } from '../bridge/lib/measure.mjs';
 import { buildDir } from '../bridge/lib/paths.mjs';
 import { startServer } from '../bridge/lib/servers.mjs';
 import { mergeStats, newStats, Page } from './lib/page.mjs';
-import { cardModels, localStorageValues } from './lib/requests.mjs';
+import { localStorageValues, modelsNamed } from './lib/requests.mjs';
 import { startRelayServer } from './lib/relayserver.mjs';
 import { startThreadSampler } from './lib/threadsampler.mjs';
 import { descriptorChanges, sample } from './lib/programstate.mjs';
@@ -28,6 +28,7 @@ const { values: options } = parseArgs({
         workers: { type: 'string', default: '4' },
         think: { type: 'string', default: '0' },
         settle: { type: 'string', default: '3000' },
+        encoders: { type: 'string' },
         out: { type: 'string' },
     },
 });
@@ -63,6 +64,7 @@ const pageOptions = {
     url: 'ws://127.0.0.1:12345',
     origin: relay.origin,
     relayUrl: relay.origin,
+    encoders: modelsNamed(options.encoders),
     dropChance: Number(options['drop-chance']),
     answerTimeoutMs: 30000,
     thinkMs: Number(options.think),
@@ -75,7 +77,7 @@ const control = { paused: false, stopping: false, measuring: false };
 const ownStats = newStats();
 const ownPage = new Page(pageCount, { ...pageOptions, dropper: false }, control, ownStats);
 await ownPage.connect();
-for (let seq = 0; seq < cardModels.length; ++seq) {
+for (let seq = 0; seq < pageOptions.encoders.length; ++seq) {
     ownPage.seq = seq;
     await ownPage.call('writeLockCard');
 }

@@ -57,8 +57,8 @@ function openChannel(url, origin) {
 
 export class Page {
     // control: { paused, stopping, measuring } shared by the pages of one worker.
-    constructor(index, { url, origin, relayUrl, dropper, dropChance, answerTimeoutMs, thinkMs }, control, stats) {
-        Object.assign(this, { index, url, origin, relayUrl, dropper, dropChance, answerTimeoutMs, thinkMs });
+    constructor(index, { url, origin, relayUrl, encoders, dropper, dropChance, answerTimeoutMs, thinkMs }, control, stats) {
+        Object.assign(this, { index, url, origin, relayUrl, encoders, dropper, dropChance, answerTimeoutMs, thinkMs });
         this.control = control;
         this.stats = stats;
         this.seq = 0;
@@ -146,7 +146,7 @@ export class Page {
 
     send(kind) {
         const connection = this.connection;
-        const entry = requestFor(kind, { page: this.index, seq: this.seq++, relayUrl: this.relayUrl });
+        const entry = requestFor(kind, { page: this.index, seq: this.seq++, relayUrl: this.relayUrl, encoders: this.encoders });
         entry.kind = kind;
         entry.done = new Promise((resolve) => { entry.resolve = resolve; });
         connection.pending.set(entry.tag, entry);

@@ -24,6 +24,13 @@ export const mix = [
 ];
 const totalWeight = mix.reduce((sum, [, weight]) => sum + weight, 0);
 
+export function modelsNamed(names) {
+    if (!names) return cardModels;
+    const models = names.split(',').map((name) => cardModels.find((model) => model.lockVer === name));
+    if (models.some((model) => !model)) throw new Error(`--encoders takes some of: ${cardModels.map((m) => m.lockVer).join(', ')}`);
+    return models;
+}
+
 export function pickKind(random = Math.random) {
     let roll = random() * totalWeight;
     for (const [kind, weight] of mix) {
@@ -63,9 +70,10 @@ export function cardReadRequest(model, tag) {
 
 // One request of the given kind. `matches(reply)` tells its reply by the echoed tag; it is null
 // where the method sends no reply and the channel's response to the call is the answer.
-export function requestFor(kind, { page, seq, relayUrl, random = Math.random }) {
+// `encoders` narrows the card requests to those models (all of them when absent).
+export function requestFor(kind, { page, seq, relayUrl, encoders = cardModels, random = Math.random }) {
     const tag = tagFor(page, seq);
-    const model = cardModels[seq % cardModels.length];
+    const model = encoders[seq % encoders.length];
     switch (kind) {
     case 'unsupported':
         return {
