@@ -8,8 +8,13 @@
 #include <QFile>
 #include <QStringBuilder>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,25 +51,56 @@ void rotate(const QString &path)
         qDebug() << "[ERROR] Failed to rotate log file:" << path;
 }
 
+QByteArray logFileNameNow()
+{
+    return QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/hostara_log.txt"));
+}
+
+// The file's name as the system takes it. The executable's folder does not move while it runs,
+// so it is looked up once the application object that knows it exists.
+QByteArray logFileName()
+{
+    if (!QCoreApplication::instance())
+        return logFileNameNow();
+    static const QByteArray name = logFileNameNow();
+    return name;
+}
+
+int openForAppending(const char *name)
+{
+    int descriptor;
+    do
+        descriptor = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+void closeDescriptor(int descriptor)
+{
+    while (::close(descriptor) < 0 && errno == EINTR) {
+    }
+}
+
 } // namespace
 
 void AppLog(const QString &message)
 {
     FailureText::logged(message);
-    // Opened and closed per entry so that every line is on disk even if the process dies next.
-    // Unbuffered: the entry goes to the file in one write, without a buffer set up and freed per line.
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/hostara_log.txt");
-    constexpr QIODevice::OpenMode mode = QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered;
-    QFile file(path);
-    if (!file.open(mode)) {
+    // Opened and closed per entry, so that no handle outlives a line and every line is in the
+    // file even if the process dies next. The entry goes to the file in one write; the system's
+    // own calls spare a file object, and its checks and seeks, for every line.
+    const QByteArray name = logFileName();
+    int descriptor = openForAppending(name.constData());
+    if (descriptor < 0) {
         qDebug() << "[ERROR] Failed to open log file.";
         return;
     }
-    // Opening to append has already placed the position at the end: its size, without asking again.
-    if (file.pos() > rotationSize) {
-        file.close();
-        rotate(path);
-        if (!file.open(mode)) {
+    struct stat status;
+    if (::fstat(descriptor, &status) == 0 && status.st_size > rotationSize) {
+        closeDescriptor(descriptor);
+        rotate(QFile::decodeName(name));
+        descriptor = openForAppending(name.constData());
+        if (descriptor < 0) {
             qDebug() << "[ERROR] Failed to open log file.";
             return;
         }
@@ -74,6 +110,14 @@ void AppLog(const QString &message)
     // it in one piece spares the intermediate texts.
     const QString entry = currentTimestamp() % QLatin1String(" - ") % message % QLatin1Char('\n');
     const QByteArray bytes = entry.toLocal8Bit();
-    if (file.write(bytes) != bytes.size())
-        qDebug() << "[ERROR] Failed to write log file:" << file.errorString();
+    ssize_t written;
+    do
+        written = ::write(descriptor, bytes.constData(), size_t(bytes.size()));
+    while (written < 0 && errno == EINTR);
+    const int writeError = errno;
+    closeDescriptor(descriptor);
+    if (written != bytes.size())
+        qDebug() << "[ERROR] Failed to write log file:"
+                 << (written < 0 ? QString::fromLocal8Bit(std::strerror(writeError))
+                                 : QStringLiteral("only %1 of %2 bytes written").arg(written).arg(bytes.size()));
 }

@@ -76,6 +76,12 @@ bool CurlMulti::add(CURL *transfer, std::function<void(int)> done)
         curl_multi_add_handle(m_multi, transfer) != CURLM_OK)
         return false;
     m_transfers.emplace(transfer, std::move(done));
+    // The request goes out now rather than one pass of the event loop later, when the timer
+    // libcurl has just asked for would fire. A transfer that ended at once is reported from the
+    // event loop, as every other end is.
+    int running = 0;
+    curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    QMetaObject::invokeMethod(this, &CurlMulti::reportFinished, Qt::QueuedConnection);
     return true;
 }
 
