@@ -8,7 +8,7 @@ import { parseArgs } from 'node:util';
 import { startServer } from '../bridge/lib/servers.mjs';
 import { connectPage, keepAliveClient } from './lib/clients.mjs';
 import { inFlight, median, percentile, sequential } from './lib/measure.mjs';
-import { startContinueFlood, startHttpServer, startHttpsServer } from './lib/servers.mjs';
+import { startServerProcess } from './lib/serverprocess.mjs';
 
 const { values: options } = parseArgs({
     options: {
@@ -35,7 +35,8 @@ if (!pki) throw new Error('run through bench/relay/run.sh, which makes the certi
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const fixed = (value, digits = 2) => (value === undefined ? '-' : value.toFixed(digits));
 
-const targets = { http: await startHttpServer(), https: await startHttpsServer(pki) };
+const servers = await startServerProcess(pki);
+const targets = { http: servers.http, https: servers.https };
 const program = await startServer('hostara');
 const page = await connectPage('ws://127.0.0.1:12345');
 const keepAlive = keepAliveClient(pki, inFlightCount);
@@ -43,9 +44,9 @@ const clients = { page, keepAlive };
 
 // Server-side counts of what one client's requests cost, per request.
 async function countedPerRequest(target, work, requests) {
-    const before = target.counts();
+    const before = await target.counts();
     await work();
-    const after = target.counts();
+    const after = await target.counts();
     return {
         connections: (after.connections - before.connections) / requests,
         handshakes: ((after.handshakes ?? 0) - (before.handshakes ?? 0)) / requests,
@@ -90,22 +91,21 @@ async function probeLatencies() {
     return latencies;
 }
 const quiet = await probeLatencies();
-const flood = await startContinueFlood();
+const flood = servers.flood;
 const flooding = page.keepRelaying(`${flood.origin}/api/flood`, floodConnections);
 const floodDeadline = Date.now() + 5000;
-while (flood.accepted() < floodConnections && Date.now() < floodDeadline) await sleep(10);
-const floodReached = flood.accepted();
+while (await flood.accepted() < floodConnections && Date.now() < floodDeadline) await sleep(10);
+const floodReached = await flood.accepted();
 const flooded = await probeLatencies();
-const stillFlooding = flood.open();
+const stillFlooding = await flood.open();
 const floodRequests = flooding.stop();
-const floodAccepted = flood.accepted();
+const floodAccepted = await flood.accepted();
 await flood.close();
 
 page.close();
 keepAlive.close();
 await program.stop();
-await targets.http.close();
-await targets.https.close();
+await servers.stop();
 
 // Medians over the rounds.
 const summary = [];
