@@ -13,6 +13,10 @@ port=12345
 folder=$(mktemp -d "${TMPDIR:-/tmp}/hostara-test.XXXXXX") || exit 1
 trap 'rm -rf "$folder"' EXIT
 export TMPDIR=$folder
+# No session bus: with none named, the D-Bus library launches one through the X display, where
+# tests in other namespaces have left the addresses of buses this one cannot reach, and the
+# program's window then waits in its accessibility set-up for a bus that never answers.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$folder/no-session-bus
 
 namespace=(unshare -n)
 ((EUID == 0)) || namespace=(unshare -rn)
