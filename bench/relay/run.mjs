@@ -12,8 +12,8 @@ import { startServerProcess } from './lib/serverprocess.mjs';
 
 const { values: options } = parseArgs({
     options: {
-        rounds: { type: 'string', default: '3' },
-        sequential: { type: 'string', default: '300' },
+        rounds: { type: 'string', default: '5' },
+        sequential: { type: 'string', default: '500' },
         'in-flight-requests': { type: 'string', default: '800' },
         'in-flight': { type: 'string', default: '8' },
         warmup: { type: 'string', default: '50' },
@@ -75,6 +75,12 @@ for (const scheme of ['http', 'https']) {
                 eight = await inFlight(request, inFlightRequests, inFlightCount);
             }, inFlightRequests);
             results.push({ scheme, client: name, round, sequential: one, inFlight: eight, counts, countsInFlight });
+            if (name === 'page') {
+                // The channel's own round trip on the same page, timed the same way: what any
+                // reply costs the page before the relay does anything.
+                const channelOnly = await sequential(() => page.probe(), sequentialCount);
+                results.push({ scheme, client: 'channel', round, sequential: channelOnly });
+            }
             process.stderr.write(`${scheme} ${name} round ${round + 1}: p50 ${fixed(one.p50)} ms, ` +
                 `${fixed(eight.perSecond, 0)} req/s with ${inFlightCount} in flight\n`);
         }
@@ -143,15 +149,20 @@ for (const s of summary) {
         `${s.scheme === 'https' ? fixed(s.handshakesInFlight, 3) : '-'} |`);
 }
 lines.push('');
+const channelP50 = (scheme) => median(results.filter((r) => r.scheme === scheme && r.client === 'channel')
+    .map((r) => r.sequential.p50));
 for (const scheme of ['http', 'https']) {
     const [relay, node] = ['page', 'keepAlive'].map((client) =>
         summary.find((s) => s.scheme === scheme && s.client === client));
+    const channel = channelP50(scheme);
     const target = scheme === 'http' ? 1.5 : 2;
     lines.push(`- ${scheme}: relay p50 ${fixed(relay.p50 / node.p50)}× the keep-alive client's (target at most ` +
         `${target}×), ${fixed(relay.inFlightP50 / node.inFlightP50)}× with ${inFlightCount} in flight; ` +
         `connections ${fixed(relay.connections, 3)}` +
         (scheme === 'https' ? `, TLS handshakes ${fixed(relay.handshakes, 3)}` : '') +
-        ' per sequential request (target at most 0.05).');
+        ' per sequential request (target at most 0.05). The channel alone (a message nobody serves, ' +
+        `same page, back to back): p50 ${fixed(channel)} ms, so the relay adds ${fixed(relay.p50 - channel)} ms ` +
+        `to it against ${fixed(node.p50)} ms for the keep-alive client's whole request.`);
 }
 lines.push(`- An unrelated page message: p50 ${fixed(median(quiet))} ms, p99 ${fixed(percentile(quiet, 0.99))} ms, ` +
     `max ${fixed(Math.max(...quiet))} ms when quiet; p50 ${fixed(median(flooded))} ms, ` +
