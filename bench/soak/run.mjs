@@ -60,6 +60,10 @@ function abandon() {
     process.exit(1);
 }
 for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, abandon);
+process.once('uncaughtException', (error) => {
+    console.error(error);
+    abandon();
+});
 const pageOptions = {
     url: 'ws://127.0.0.1:12345',
     origin: relay.origin,
