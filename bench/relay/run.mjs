@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
+import { cpuSeconds } from '../bridge/lib/measure.mjs';
 import { startServer } from '../bridge/lib/servers.mjs';
 import { connectPage, keepAliveClient } from './lib/clients.mjs';
 import { inFlight, median, percentile, sequential } from './lib/measure.mjs';
@@ -35,8 +36,11 @@ if (!pki) throw new Error('run through bench/relay/run.sh, which makes the certi
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const fixed = (value, digits = 2) => (value === undefined ? '-' : value.toFixed(digits));
 
-const servers = await startServerProcess(pki);
+const servers = await startServerProcess(pki, ['http', 'https']);
 const targets = { http: servers.http, https: servers.https };
+// The hostile server gets the processors only when nothing else wants them: a server elsewhere
+// floods the relay without taking the desk's processors from the program and its page.
+const floodServer = await startServerProcess(pki, ['flood'], { priority: 19 });
 const program = await startServer('hostara');
 const page = await connectPage('ws://127.0.0.1:12345');
 const keepAlive = keepAliveClient(pki, inFlightCount);
@@ -97,21 +101,37 @@ async function probeLatencies() {
     return latencies;
 }
 const quiet = await probeLatencies();
-const flood = servers.flood;
+const flood = floodServer.flood;
 const flooding = page.keepRelaying(`${flood.origin}/api/flood`, floodConnections);
 const floodDeadline = Date.now() + 5000;
 while (await flood.accepted() < floodConnections && Date.now() < floodDeadline) await sleep(10);
 const floodReached = await flood.accepted();
+// Processor time while the probes run under the flood: the program, the hostile server and the page.
+const floodCpu = () => ({ program: cpuSeconds(program.pid), server: cpuSeconds(floodServer.pid), page: process.cpuUsage() });
+const cpuBefore = floodCpu();
+const floodStarted = process.hrtime.bigint();
+const writtenBefore = await flood.written();
 const flooded = await probeLatencies();
+const cpuAfter = floodCpu();
+const floodSeconds = Number(process.hrtime.bigint() - floodStarted) / 1e9;
+const floodWritten = (await flood.written()) - writtenBefore;
+const pageCpuSeconds = (cpuAfter.page.user + cpuAfter.page.system - cpuBefore.page.user - cpuBefore.page.system) / 1e6;
+const cpuShare = {
+    program: (cpuAfter.program - cpuBefore.program) / floodSeconds,
+    server: (cpuAfter.server - cpuBefore.server) / floodSeconds,
+    page: pageCpuSeconds / floodSeconds,
+};
 const stillFlooding = await flood.open();
 const floodRequests = flooding.stop();
 const floodAccepted = await flood.accepted();
+const floodAcceptedDuring = floodAccepted - floodReached;
 await flood.close();
 
 page.close();
 keepAlive.close();
 await program.stop();
 await servers.stop();
+await floodServer.stop();
 
 // Medians over the rounds.
 const summary = [];
@@ -169,14 +189,17 @@ lines.push(`- An unrelated page message: p50 ${fixed(median(quiet))} ms, p99 ${f
     `p99 ${fixed(percentile(flooded, 0.99))} ms, max ${fixed(Math.max(...flooded))} ms while the page kept ` +
     `${floodConnections} relayed requests under way to a server flooding "100 Continue" (each replaced as the ` +
     `relay gave it up: ${floodRequests} requests, ${floodAccepted} connections, ${floodReached} of them before ` +
-    `the probes, ${stillFlooding} still open at their end; target: answered within 5 ms).`);
+    `the probes, ${stillFlooding} still open at their end; target: answered within 5 ms). While the probes ran, ` +
+    `the program used ${fixed(cpuShare.program * 100, 0)}% of a processor, the hostile server ` +
+    `${fixed(cpuShare.server * 100, 0)}% (${fixed(floodWritten / Math.max(1, floodAcceptedDuring) / 1024, 0)} KiB ` +
+    `written per connection) and the page ${fixed(cpuShare.page * 100, 0)}%, of the ${os.cpus().length} this machine has.`);
 console.log(lines.join('\n'));
 
 const out = options.out ?? path.join(path.dirname(new URL(import.meta.url).pathname), '../../build/bench/relay/results',
     new Date().toISOString().replace(/[:.]/g, '-'));
 fs.mkdirSync(out, { recursive: true });
 fs.writeFileSync(path.join(out, 'results.json'),
-    JSON.stringify({ options, host: os.hostname(), results, summary, quiet, flooded, floodReached, floodRequests, floodAccepted }, null, 2));
+    JSON.stringify({ options, host: os.hostname(), results, summary, quiet, flooded, floodReached, floodRequests, floodAccepted, floodWritten, cpuShare }, null, 2));
 fs.writeFileSync(path.join(out, 'program-output.txt'), program.output());
 program.remove();
 console.log(`\nEvery round: ${path.join(out, 'results.json')}`);

@@ -1,12 +1,15 @@
-// The server process: the plain and TLS servers and the "100 Continue" flood, each answering the
-// runner's questions about what it counted over the IPC channel.
+// A server process: the servers named on the command line (after the certificate folder), each
+// answering the runner's questions about what it counted over the IPC channel.
 import { startContinueFlood, startHttpServer, startHttpsServer } from './servers.mjs';
 
-const servers = {
-    http: await startHttpServer(),
-    https: await startHttpsServer(process.argv[2]),
-    flood: await startContinueFlood(),
+const [pki, ...names] = process.argv.slice(2);
+const starters = {
+    http: () => startHttpServer(),
+    https: () => startHttpsServer(pki),
+    flood: () => startContinueFlood(),
 };
+const servers = {};
+for (const name of names) servers[name] = await starters[name]();
 process.on('message', async ({ id, server, call }) => {
     process.send({ id, value: await servers[server][call]() });
 });

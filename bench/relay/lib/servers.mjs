@@ -62,6 +62,7 @@ export async function startHttpsServer(pki) {
 export async function startContinueFlood() {
     const sockets = new Set();
     let accepted = 0;
+    let written = 0;
     const server = net.createServer((socket) => {
         ++accepted;
         sockets.add(socket);
@@ -69,7 +70,11 @@ export async function startContinueFlood() {
         socket.on('close', () => sockets.delete(socket));
         const interim = Buffer.from('HTTP/1.1 100 Continue\r\n\r\n'.repeat(64));
         const flood = () => {
-            while (!socket.destroyed && socket.write(interim)) { /* until the buffer is full */ }
+            // Until the socket's buffer is full; the write that fills it is sent too.
+            while (!socket.destroyed) {
+                written += interim.length;
+                if (!socket.write(interim)) break;
+            }
         };
         socket.on('drain', flood);
         socket.once('data', flood);
@@ -79,6 +84,7 @@ export async function startContinueFlood() {
         origin: `http://127.0.0.1:${server.address().port}`,
         open: () => sockets.size,
         accepted: () => accepted,
+        written: () => written,
         close: () => new Promise((resolve) => {
             for (const socket of sockets) socket.destroy();
             server.close(resolve);
