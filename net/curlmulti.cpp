@@ -77,11 +77,12 @@ bool CurlMulti::add(CURL *transfer, std::function<void(int)> done)
         return false;
     m_transfers.emplace(transfer, std::move(done));
     // The request goes out now rather than one pass of the event loop later, when the timer
-    // libcurl has just asked for would fire. A transfer that ended at once is reported from the
-    // event loop, as every other end is.
+    // libcurl has just asked for would fire. A transfer that ended at once (fewer running than
+    // taken in) is reported from the event loop, as every other end is.
     int running = 0;
     curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
-    QMetaObject::invokeMethod(this, &CurlMulti::reportFinished, Qt::QueuedConnection);
+    if (size_t(running) < m_transfers.size())
+        QMetaObject::invokeMethod(this, &CurlMulti::reportFinished, Qt::QueuedConnection);
     return true;
 }
 
