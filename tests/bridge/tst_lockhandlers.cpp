@@ -81,6 +81,12 @@ QJsonObject lastAuditEntry()
     return QJsonDocument::fromJson(lines.last()).object();
 }
 
+// Requests to the scripted model whose driver steps the tables below follow.
+const QByteArray readRequest = R"({"method":"readLockCard","lockVer":"test-lock"})";
+const QByteArray writeRequest =
+    R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"checkin":1,"expire":2}})";
+const QByteArray cancelRequest = R"({"method":"cancelLockCard","lockVer":"test-lock"})";
+
 } // namespace
 
 Q_DECLARE_METATYPE(LockFailure)
@@ -213,17 +219,13 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("errorCode");
         QTest::addColumn<QString>("hint");
-        const QByteArray read = R"({"method":"readLockCard","lockVer":"test-lock"})";
-        const QByteArray write =
-            R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"checkin":1,"expire":2}})";
         const QByteArray clear = R"({"method":"clearLockCard","lockVer":"test-lock","cardInfo":{"a":"1"}})";
-        const QByteArray cancel = R"({"method":"cancelLockCard","lockVer":"test-lock"})";
         QTest::newRow("read: the first box, not a later one or the log")
-            << read << QStringList{"请放卡", "读卡失败"} << QStringList{"[ERROR] ReadCard: no card (-5)."}
+            << readRequest << QStringList{"请放卡", "读卡失败"} << QStringList{"[ERROR] ReadCard: no card (-5)."}
             << LockFailure::NoCard << "请放卡"
             << "no-card" << "发卡器上没有卡，请把房卡放在发卡器上后重试。";
         QTest::newRow("write: the last error line without its tag")
-            << write << QStringList()
+            << writeRequest << QStringList()
             << QStringList{"[ERROR] WriteCard: first.", "[CRITICAL] WriteCard: encoder gone (-2).",
                            "[WARNING] WriteCard: retrying.", "[INFO] WriteCard: done."}
             << LockFailure::EncoderNotFound << "WriteCard: encoder gone (-2)."
@@ -234,22 +236,22 @@ private slots:
             << "invalid-input" << "房卡信息不完整或有误，请在酒店系统中核对房间和入住信息后重试。";
         // The lines after the first hold details for the log, such as what a request's credentials were.
         QTest::newRow("read: the first line of a line with details")
-            << read << QStringList()
+            << readRequest << QStringList()
             << QStringList{"[ERROR] clientId 或 clientSecret 为空\nclientId: (empty)\nclientSecret: ***"}
             << LockFailure::InvalidInput << "clientId 或 clientSecret 为空"
             << "invalid-input" << "房卡信息不完整或有误，请在酒店系统中核对房间和入住信息后重试。";
         QTest::newRow("cancel: nothing said")
-            << cancel << QStringList() << QStringList{"[INFO] CancelCard: busy."} << LockFailure::Unknown
+            << cancelRequest << QStringList() << QStringList{"[INFO] CancelCard: busy."} << LockFailure::Unknown
             << "Failed to cancel card."
             << "unknown" << "操作未成功，请重试；如果仍然失败，请联系管理员。";
         QTest::newRow("write: nothing said")
-            << write << QStringList() << QStringList() << LockFailure::Refused << "Failed to write card."
+            << writeRequest << QStringList() << QStringList() << LockFailure::Refused << "Failed to write card."
             << "refused" << "发卡器拒绝了这次操作，请核对房卡和房间信息后重试。";
         QTest::newRow("clear: the model cannot clear")
             << clear << QStringList() << QStringList() << LockFailure::NotSupported << "Failed to clear card."
             << "not-supported" << "此型号的发卡器不支持该操作。";
         QTest::newRow("write: the library is missing")
-            << write << QStringList() << QStringList() << LockFailure::LibraryMissing
+            << writeRequest << QStringList() << QStringList() << LockFailure::LibraryMissing
             << "Failed to write card."
             << "library-missing" << "发卡器驱动未安装，请重新安装本软件或联系管理员。";
     }
@@ -284,17 +286,13 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<bool>("throwOnRead");
         QTest::addColumn<int>("operations");
-        const QByteArray read = R"({"method":"readLockCard","lockVer":"test-lock"})";
-        const QByteArray write =
-            R"({"method":"writeLockCard","lockVer":"test-lock","cardInfo":{"checkin":1,"expire":2}})";
         const QByteArray clear = R"({"method":"clearLockCard","lockVer":"test-lock"})";
-        const QByteArray cancel = R"({"method":"cancelLockCard","lockVer":"test-lock"})";
-        QTest::newRow("read") << read << true << false << 1;
-        QTest::newRow("read that throws") << read << true << true << 1;
-        QTest::newRow("write") << write << true << false << 1;
-        QTest::newRow("write that fails") << write << false << false << 1;
+        QTest::newRow("read") << readRequest << true << false << 1;
+        QTest::newRow("read that throws") << readRequest << true << true << 1;
+        QTest::newRow("write") << writeRequest << true << false << 1;
+        QTest::newRow("write that fails") << writeRequest << false << false << 1;
         QTest::newRow("clear that fails") << clear << false << false << 1;
-        QTest::newRow("cancel") << cancel << true << false << 1;
+        QTest::newRow("cancel") << cancelRequest << true << false << 1;
         QTest::newRow("unknown model") << QByteArray(R"({"method":"readLockCard","lockVer":"nope"})") << true
                                        << false << 0;
         QTest::newRow("write refused before the encoder")

@@ -68,6 +68,14 @@ QString base64Of(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toBase64());
 }
 
+// A downloader that saves "setup.exe" into the folder and hands it to no installer.
+void saveSetupInto(Downloader &downloader, const QTemporaryDir &downloads)
+{
+    downloader.setDownloadDir(downloads.path());
+    downloader.setUseCustomInstallProcedures(true);
+    downloader.setFileName("setup.exe");
+}
+
 } // namespace
 
 class TestInstallerSignature : public QObject
@@ -211,9 +219,7 @@ private slots:
             qputenv("HOSTARA_UPDATE_PUBLIC_KEY", publicKey.toLatin1());
         QTemporaryDir downloads;
         Downloader downloader;
-        downloader.setDownloadDir(downloads.path());
-        downloader.setUseCustomInstallProcedures(true);
-        downloader.setFileName("setup.exe");
+        saveSetupInto(downloader, downloads);
         downloader.setExpectedSha256(sha256);
         downloader.setExpectedSignature(signature);
         QSignalSpy finished(&downloader, &Downloader::downloadFinished);
@@ -253,9 +259,7 @@ private slots:
         qputenv("HOSTARA_UPDATE_PUBLIC_KEY", m_publisher.publicKey().toLatin1());
         QTemporaryDir downloads;
         Downloader downloader;
-        downloader.setDownloadDir(downloads.path());
-        downloader.setUseCustomInstallProcedures(true);
-        downloader.setFileName("setup.exe");
+        saveSetupInto(downloader, downloads);
         downloader.setExpectedSha256(QString(64, QLatin1Char('f')));
         downloader.setExpectedSignature(m_publisher.sign(m_installer));
         QSignalSpy finished(&downloader, &Downloader::downloadFinished);
@@ -276,9 +280,7 @@ private slots:
         qputenv("HOSTARA_UPDATE_PUBLIC_KEY", m_publisher.publicKey().toLatin1());
         QTemporaryDir downloads;
         Downloader downloader;
-        downloader.setDownloadDir(downloads.path());
-        downloader.setUseCustomInstallProcedures(true);
-        downloader.setFileName("setup.exe");
+        saveSetupInto(downloader, downloads);
         downloader.setExpectedSignature(m_publisher.sign(m_installer));
         QSignalSpy finished(&downloader, &Downloader::downloadFinished);
         OperatorMessage::Recorder boxes;
