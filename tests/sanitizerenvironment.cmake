@@ -3,9 +3,10 @@
 # the environment come last and so win.
 #
 # The leak checker passes over the leaks in lsan.supp beside this file and lists the ones it met.
-# Those suppressions name the Qt start-up routines under which Qt's own leaks are allocated; the
-# fast unwinder stops at Qt's first frame (Qt is built without frame pointers) and would never
-# show them, so allocation stacks are taken with the full unwinder.
+# Allocation stacks are taken with the fast unwinder. The full one unwinds through every frame at
+# every allocation: a test of two HTTPS requests took 7.5 s with it instead of 0.23 s, most of it
+# in loading the system's certificate authorities, which pushed TLS exchanges past the program's
+# own 10 s limits whenever two tests shared the processors.
 function(hostara_prepend_options variable options)
     if(DEFINED ENV{${variable}} AND NOT "$ENV{${variable}}" STREQUAL "")
         string(APPEND options ":$ENV{${variable}}")
@@ -14,4 +15,3 @@ function(hostara_prepend_options variable options)
 endfunction()
 
 hostara_prepend_options(LSAN_OPTIONS "suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=1")
-hostara_prepend_options(ASAN_OPTIONS "fast_unwind_on_malloc=0")
