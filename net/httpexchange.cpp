@@ -44,7 +44,8 @@ void HttpExchange::start()
 {
     if (!curlReady() || !prepare() ||
         !CurlMulti::instance().add(m_transfer, [this](int result) { transferEnded(result); })) {
-        complete(QStringLiteral("The HTTP engine could not start the request"));
+        m_error = QStringLiteral("The HTTP engine could not start the request");
+        QMetaObject::invokeMethod(this, &HttpExchange::finished, Qt::QueuedConnection);
         return;
     }
     m_running = true;
@@ -135,21 +136,27 @@ size_t HttpExchange::onBody(char *data, size_t size, size_t count, void *self)
     return length;
 }
 
+// libcurl reports the end from the event loop, never from inside start(), so the signal goes
+// out now rather than one pass of the loop later.
 void HttpExchange::transferEnded(int result)
 {
     m_running = false;
-    if (m_bodyTooLarge) {
-        complete(QString());
-    } else if (!m_head.error().isEmpty()) {
-        complete(m_head.error());
-    } else if (m_head.isComplete() && m_head.status() >= 400) {
-        complete(QStringLiteral("Error transferring %1 - server replied: %2")
-                     .arg(m_url.toString(), QString::fromLatin1(m_head.reason())));
-    } else if (result != CURLE_OK) {
-        complete(transferError(result));
-    } else {
-        complete(QString());
-    }
+    m_error = outcome(result);
+    emit finished();
+}
+
+QString HttpExchange::outcome(int result) const
+{
+    if (m_bodyTooLarge)
+        return QString();
+    if (!m_head.error().isEmpty())
+        return m_head.error();
+    if (m_head.isComplete() && m_head.status() >= 400)
+        return QStringLiteral("Error transferring %1 - server replied: %2")
+            .arg(m_url.toString(), QString::fromLatin1(m_head.reason()));
+    if (result != CURLE_OK)
+        return transferError(result);
+    return QString();
 }
 
 // libcurl's own words, with the system's reason where a socket call failed ("Connection refused").
@@ -163,10 +170,4 @@ QString HttpExchange::transferError(int result) const
             text += QStringLiteral(" (%1)").arg(reason);
     }
     return text;
-}
-
-void HttpExchange::complete(const QString &error)
-{
-    m_error = error;
-    QMetaObject::invokeMethod(this, &HttpExchange::finished, Qt::QueuedConnection);
 }

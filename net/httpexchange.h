@@ -56,8 +56,8 @@ private:
     static size_t onBody(char *data, size_t size, size_t count, void *self);
     bool prepare();
     void transferEnded(int result);
+    QString outcome(int result) const;
     QString transferError(int result) const;
-    void complete(const QString &error);
 
     QUrl m_url;
     QByteArray m_verb;
