@@ -69,9 +69,13 @@ export async function startProgram({ env = {}, display = false, prepare = () => 
         dir,
         output: () => output,
         logText: () => fs.readFileSync(path.join(dir, 'hostara_log.txt'), 'utf8'),
+        // A program that ends with a failure code shows what it printed (a sanitizer's report
+        // among it) beside the test's own verdict.
         async stop(signal = 'SIGTERM') {
             if (child.exitCode === null) child.kill(signal);
-            return exited;
+            const result = await exited;
+            if (result.code) process.stderr.write(`the program ended with code ${result.code}:\n${output}\n`);
+            return result;
         },
         remove() { fs.rmSync(dir, { recursive: true, force: true }); },
     };
