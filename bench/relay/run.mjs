@@ -7,7 +7,7 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { cpuSeconds } from '../bridge/lib/measure.mjs';
 import { startServer } from '../bridge/lib/servers.mjs';
-import { connectPage, keepAliveClient } from './lib/clients.mjs';
+import { connectPage, keepAliveClient, rawClient } from './lib/clients.mjs';
 import { inFlight, median, percentile, sequential } from './lib/measure.mjs';
 import { startServerProcess } from './lib/serverprocess.mjs';
 
@@ -44,6 +44,7 @@ const floodServer = await startServerProcess(pki, ['flood'], { priority: 19 });
 const program = await startServer('hostara');
 const page = await connectPage('ws://127.0.0.1:12345');
 const keepAlive = keepAliveClient(pki, inFlightCount);
+const raw = rawClient(pki);
 const clients = { page, keepAlive };
 
 // Server-side counts of what one client's requests cost, per request.
@@ -62,10 +63,7 @@ const results = [];
 for (const scheme of ['http', 'https']) {
     const target = targets[scheme];
     const url = `${target.origin}/api/room?hotel=2001`;
-    for (const name of Object.keys(clients)) {
-        const request = () => clients[name].request(url);
-        await sequential(request, warmup);
-    }
+    for (const client of [...Object.values(clients), raw]) await sequential(() => client.request(url), warmup);
     for (let round = 0; round < rounds; ++round) {
         const order = round % 2 === 0 ? ['page', 'keepAlive'] : ['keepAlive', 'page'];
         for (const name of order) {
@@ -84,6 +82,9 @@ for (const scheme of ['http', 'https']) {
                 // reply costs the page before the relay does anything.
                 const channelOnly = await sequential(() => page.probe(), sequentialCount);
                 results.push({ scheme, client: 'channel', round, sequential: channelOnly });
+                // The exchange with the server at its cheapest, timed the same way.
+                const rawOnly = await sequential(() => raw.request(url), sequentialCount);
+                results.push({ scheme, client: 'raw', round, sequential: rawOnly });
             }
             process.stderr.write(`${scheme} ${name} round ${round + 1}: p50 ${fixed(one.p50)} ms, ` +
                 `${fixed(eight.perSecond, 0)} req/s with ${inFlightCount} in flight\n`);
@@ -129,6 +130,7 @@ await flood.close();
 
 page.close();
 keepAlive.close();
+raw.close();
 await program.stop();
 await servers.stop();
 await floodServer.stop();
@@ -169,12 +171,13 @@ for (const s of summary) {
         `${s.scheme === 'https' ? fixed(s.handshakesInFlight, 3) : '-'} |`);
 }
 lines.push('');
-const channelP50 = (scheme) => median(results.filter((r) => r.scheme === scheme && r.client === 'channel')
+const roundsP50 = (scheme, client) => median(results.filter((r) => r.scheme === scheme && r.client === client)
     .map((r) => r.sequential.p50));
 for (const scheme of ['http', 'https']) {
     const [relay, node] = ['page', 'keepAlive'].map((client) =>
         summary.find((s) => s.scheme === scheme && s.client === client));
-    const channel = channelP50(scheme);
+    const channel = roundsP50(scheme, 'channel');
+    const exchange = roundsP50(scheme, 'raw');
     const target = scheme === 'http' ? 1.5 : 2;
     lines.push(`- ${scheme}: relay p50 ${fixed(relay.p50 / node.p50)}× the keep-alive client's (target at most ` +
         `${target}×), ${fixed(relay.inFlightP50 / node.inFlightP50)}× with ${inFlightCount} in flight; ` +
@@ -182,7 +185,10 @@ for (const scheme of ['http', 'https']) {
         (scheme === 'https' ? `, TLS handshakes ${fixed(relay.handshakes, 3)}` : '') +
         ' per sequential request (target at most 0.05). The channel alone (a message nobody serves, ' +
         `same page, back to back): p50 ${fixed(channel)} ms, so the relay adds ${fixed(relay.p50 - channel)} ms ` +
-        `to it against ${fixed(node.p50)} ms for the keep-alive client's whole request.`);
+        `to it against ${fixed(node.p50)} ms for the keep-alive client's whole request. The exchange alone (one ` +
+        `kept socket, the request's bytes as they are, no HTTP library): p50 ${fixed(exchange)} ms; with the ` +
+        `channel's ${fixed(channel + exchange)} ms, ${fixed((channel + exchange) / node.p50)}× the keep-alive ` +
+        'client\'s: what the page would wait if relaying cost the program nothing.');
 }
 lines.push(`- An unrelated page message: p50 ${fixed(median(quiet))} ms, p99 ${fixed(percentile(quiet, 0.99))} ms, ` +
     `max ${fixed(Math.max(...quiet))} ms when quiet; p50 ${fixed(median(flooded))} ms, ` +

@@ -28,7 +28,9 @@ export HOSTARA_BENCH_PKI=$pki
 mkdir "$pki/tmp"
 export TMPDIR=$pki/tmp
 
-namespace=(unshare -n -m)
-((EUID == 0)) || namespace=(unshare -r -n -m)
+# A process namespace too, with the shell as its first process: whatever the runner started goes
+# with it when the runner ends, even when it stopped with an error.
+namespace=(unshare -n -m -p --fork --mount-proc)
+((EUID == 0)) || namespace=(unshare -r -n -m -p --fork --mount-proc)
 "${namespace[@]}" sh -c 'ip link set lo up && mount --bind "$HOSTARA_BENCH_PKI/certs" /etc/ssl/certs &&
-    exec node bench/relay/run.mjs "$@"' run.sh "$@"
+    node bench/relay/run.mjs "$@"' run.sh "$@"

@@ -3,7 +3,9 @@
 import http from 'node:http';
 import https from 'node:https';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
+import tls from 'node:tls';
 import { connectWebChannel } from '../../bridge/lib/clients.mjs';
 
 // The page's way: Qt's qwebchannel.js on the program's web channel, an "otaRequest" per request,
@@ -89,5 +91,57 @@ export function keepAliveClient(pki, sockets) {
             request.on('error', reject);
         }),
         close: () => Object.values(agents).forEach((agent) => agent.destroy()),
+    };
+}
+
+// The least any client can pay for one exchange with the server: one kept socket per origin, the
+// request's bytes written as they are, the answer read up to its announced length or its last
+// chunk, and no HTTP library at all. The page's path cannot take less than the channel's own
+// round trip plus this. One request at a time.
+export function rawClient(pki) {
+    const ca = fs.readFileSync(path.join(pki, 'ca.pem'));
+    const sockets = new Map();
+    const connect = (url) => new Promise((resolve, reject) => {
+        const options = { host: url.hostname, port: Number(url.port) };
+        const socket = url.protocol === 'https:'
+            ? tls.connect({ ...options, ca }, () => resolve(socket))
+            : net.connect(options, () => resolve(socket));
+        socket.setNoDelay(true);
+        socket.once('error', reject);
+    });
+    const exchange = (socket, url) => new Promise((resolve, reject) => {
+        let received = Buffer.alloc(0);
+        const settle = (error) => {
+            socket.off('data', onData);
+            socket.off('error', settle);
+            if (error) reject(error);
+            else resolve();
+        };
+        const onData = (chunk) => {
+            received = Buffer.concat([received, chunk]);
+            const headEnd = received.indexOf('\r\n\r\n');
+            if (headEnd < 0) return;
+            const head = received.subarray(0, headEnd).toString('latin1');
+            const length = /\r\ncontent-length:\s*(\d+)/i.exec(head);
+            const complete = length
+                ? received.length >= headEnd + 4 + Number(length[1])
+                : /\r\ntransfer-encoding:\s*chunked/i.test(head) && received.subarray(-7).toString() === '\r\n0\r\n\r\n';
+            if (!complete) return;
+            settle(head.startsWith('HTTP/1.1 200 ') ? undefined : new Error(`unexpected answer: ${head}`));
+        };
+        socket.on('data', onData);
+        socket.once('error', settle);
+        socket.write(`GET ${url.pathname}${url.search} HTTP/1.1\r\nHost: ${url.host}\r\n` +
+            'Accept: application/json\r\n\r\n');
+    });
+    return {
+        async request(target) {
+            const url = new URL(target);
+            if (!sockets.has(url.origin)) sockets.set(url.origin, await connect(url));
+            const started = process.hrtime.bigint();
+            await exchange(sockets.get(url.origin), url);
+            return Number(process.hrtime.bigint() - started) / 1e6;
+        },
+        close: () => sockets.forEach((socket) => socket.destroy()),
     };
 }
