@@ -96,8 +96,8 @@ export function keepAliveClient(pki, sockets) {
 
 // The least any client can pay for one exchange with the server: one kept socket per origin, the
 // request's bytes written as they are, the answer read up to its announced length or its last
-// chunk, and no HTTP library at all. The page's path cannot take less than the channel's own
-// round trip plus this. One request at a time.
+// chunk, and no HTTP library at all. The channel's own round trip plus this is what the page would
+// wait if relaying cost the program nothing. One request at a time.
 export function rawClient(pki) {
     const ca = fs.readFileSync(path.join(pki, 'ca.pem'));
     const sockets = new Map();
